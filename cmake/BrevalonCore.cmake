@@ -1,0 +1,27 @@
+# The product's own code, shared by every plug-in format, the tests, the benchmarks and the tools.
+
+file(GLOB_RECURSE BREVALON_CORE_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/src/core/*.cpp"
+    "${CMAKE_SOURCE_DIR}/src/dsp/*.cpp"
+    "${CMAKE_SOURCE_DIR}/src/state/*.cpp"
+    "${CMAKE_SOURCE_DIR}/src/ui/*.cpp")
+
+add_library(brevalon_core STATIC ${BREVALON_CORE_SOURCES})
+target_include_directories(brevalon_core PUBLIC "${CMAKE_SOURCE_DIR}/src")
+target_link_libraries(brevalon_core PUBLIC brevalon_juce)
+
+# Identity the processor needs at run time without the plug-in wrapper's macros.
+target_compile_definitions(brevalon_core PUBLIC
+    BREVALON_VERSION_STRING="${PROJECT_VERSION}")
+
+set(BREVALON_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
+    -Wconversion -Wsign-conversion -Wunused -Wcast-align -Wnull-dereference -Werror)
+
+function(brevalon_own_code target)
+    target_compile_options(${target} PRIVATE ${BREVALON_WARNING_FLAGS})
+    set_target_properties(${target} PROPERTIES
+        VISIBILITY_INLINES_HIDDEN TRUE
+        CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
+brevalon_own_code(brevalon_core)

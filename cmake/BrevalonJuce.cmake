@@ -1,0 +1,49 @@
+# All JUCE modules compiled once into one static library. Everything of ours links it; its include
+# directories and module definitions travel with it, so no consumer compiles a JUCE source again.
+
+add_library(brevalon_juce STATIC)
+
+target_link_libraries(brevalon_juce
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_audio_devices
+        juce::juce_dsp
+        juce::juce_gui_extra
+    PUBLIC
+        juce::juce_recommended_config_flags)
+
+target_compile_definitions(brevalon_juce
+    PUBLIC
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_USE_MP3AUDIOFORMAT=0
+        JUCE_USE_CURL=0
+        JUCE_WEB_BROWSER=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_LV2=1
+        JUCE_MODAL_LOOPS_PERMITTED=0
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+    INTERFACE
+        $<TARGET_PROPERTY:brevalon_juce,COMPILE_DEFINITIONS>)
+
+target_include_directories(brevalon_juce SYSTEM
+    INTERFACE $<TARGET_PROPERTY:brevalon_juce,INCLUDE_DIRECTORIES>)
+
+# Debian's JUCE tree carries no bundled zlib, libpng or libjpeg: the system libraries stand in.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(BREVALON_SYSTEM_LIBS REQUIRED IMPORTED_TARGET zlib libpng libjpeg)
+target_link_libraries(brevalon_juce PUBLIC PkgConfig::BREVALON_SYSTEM_LIBS)
+
+set_target_properties(brevalon_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE TRUE
+    VISIBILITY_INLINES_HIDDEN TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)
+
+# The plug-in client module would otherwise drag every JUCE module into the plug-in target a second
+# time; the wrapper only needs the headers and definitions that brevalon_juce already exports.
+set_property(TARGET juce_audio_plugin_client PROPERTY INTERFACE_LINK_LIBRARIES "")

@@ -1,0 +1,27 @@
+# The plug-in formats. juce_add_plugin's own target compiles only the entry point; everything else
+# comes from brevalon_core.
+
+juce_add_plugin(Brevalon
+    PRODUCT_NAME "Brevalon"
+    COMPANY_NAME "Ostrel Audio"
+    COMPANY_WEBSITE "https://ostrel.audio"
+    COMPANY_EMAIL "support@ostrel.audio"
+    DESCRIPTION "Brevalon"
+    VERSION 1.1.0
+    PLUGIN_MANUFACTURER_CODE Ostr
+    PLUGIN_CODE Brvl
+    FORMATS VST3 Standalone
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    VST3_CATEGORIES Fx Dynamics
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+target_sources(Brevalon PRIVATE "${CMAKE_SOURCE_DIR}/src/PluginEntry.cpp")
+target_link_libraries(Brevalon PRIVATE brevalon_core)
+brevalon_own_code(Brevalon)
+
+set(BREVALON_VST3_BUNDLE "${CMAKE_BINARY_DIR}/Brevalon_artefacts/${CMAKE_BUILD_TYPE}/VST3/Brevalon.vst3"
+    CACHE INTERNAL "Built VST3 bundle")

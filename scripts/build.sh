@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, configures and builds (Release). Extra arguments name targets to build.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+juce_dir=$(bash "$BREVALON_ROOT/scripts/deps.sh" | tail -n 1) || step_failed "dependencies"
+
+# One build at a time on this machine: parallel builds would fight over two cores.
+exec 9> "${TMPDIR:-/tmp}/brevalon-build.lock"
+flock 9
+
+cmake -S "$BREVALON_ROOT" -B "$BREVALON_BUILD_DIR" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Release -DBREVALON_JUCE_DIR="$juce_dir" ${BREVALON_CMAKE_ARGS:-} >/dev/null \
+    || step_failed "configure" "cmake could not configure $BREVALON_BUILD_DIR"
+
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$BREVALON_BUILD_DIR" "${targets[@]}" || step_failed "build" "compilation failed (see above)"

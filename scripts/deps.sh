@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Installs what the build needs on a Debian 12 machine and unpacks JUCE 8.0.6 into a cache outside
+# the repository. Idempotent: a warm machine returns in about a second.
+# Prints the JUCE source folder on its last line of stdout when sourced via `deps.sh --print-juce`.
+set -euo pipefail
+
+CACHE_ROOT="${BREVALON_CACHE:-$HOME/.cache/brevalon}"
+JUCE_VERSION="8.0.6+ds-2"
+JUCE_DIR="$CACHE_ROOT/juce-$JUCE_VERSION"
+
+fail() { echo "deps: step '$1' failed: $2" >&2; exit 1; }
+say() { echo "deps: $*" >&2; }
+
+PACKAGES=(build-essential cmake ninja-build ccache pkg-config dpkg-dev
+    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
+    libfreetype-dev libfontconfig1-dev libasound2-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth openbox clang clang-format libclang-rt-14-dev
+    libebur128-dev lv2-dev)
+
+install_packages() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    say "installing ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq >&2 || fail "apt-get update" "could not refresh the package lists"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >&2 \
+        || fail "install packages" "apt-get could not install: ${missing[*]}"
+}
+
+# The archive address is read from this machine's own apt configuration, so nothing here names a host.
+archive_uri() {
+    local uri=""
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        uri=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/debian.sources)
+    fi
+    if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
+        uri=$(awk '$1 == "deb" && $0 !~ /security/ { for (i = 2; i <= NF; ++i) if ($i ~ /^(https?|file):/) { print $i; exit } }' /etc/apt/sources.list)
+    fi
+    [ -n "$uri" ] || fail "find package archive" "no Debian archive address in /etc/apt/sources.list(.d)"
+    echo "$uri"
+}
+
+fetch_juce() {
+    if [ -f "$JUCE_DIR/.brevalon-ready" ]; then
+        return 0
+    fi
+    say "fetching JUCE $JUCE_VERSION source package"
+    local work="$CACHE_ROOT/juce-fetch"
+    rm -rf "$work"
+    mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/src"
+    local uri
+    uri=$(archive_uri)
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $uri trixie main" > "$work/apt/sources.list"
+    local opts=(-o "Dir::Etc::SourceList=$work/apt/sources.list" -o "Dir::Etc::SourceParts=-"
+        -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache"
+        -o "APT::Get::List-Cleanup=0")
+    apt-get "${opts[@]}" update -qq >&2 || fail "fetch JUCE" "apt-get update of the trixie source list failed"
+    (cd "$work/src" && apt-get "${opts[@]}" source --download-only "juce=$JUCE_VERSION" >&2) \
+        || fail "fetch JUCE" "apt-get source juce=$JUCE_VERSION failed"
+    local dsc
+    dsc=$(ls "$work/src"/juce_*.dsc | head -n 1)
+    [ -n "$dsc" ] || fail "fetch JUCE" "no .dsc downloaded"
+    rm -rf "$work/tree"
+    (cd "$work/src" && dpkg-source -x "$dsc" "$work/tree" >&2) || fail "unpack JUCE" "dpkg-source -x failed"
+    grep -q 'project(JUCE VERSION 8.0.6' "$work/tree/CMakeLists.txt" \
+        || fail "verify JUCE" "unpacked tree is not JUCE 8.0.6"
+    rm -rf "$JUCE_DIR"
+    mv "$work/tree" "$JUCE_DIR"
+    touch "$JUCE_DIR/.brevalon-ready"
+    rm -rf "$work"
+    say "JUCE ready in $JUCE_DIR"
+}
+
+install_packages
+mkdir -p "$CACHE_ROOT"
+fetch_juce
+echo "$JUCE_DIR"

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test under ctest; the GUI tests get a
+# virtual X display with a window manager.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+bash "$BREVALON_ROOT/scripts/build.sh"
+
+bash "$BREVALON_ROOT/scripts/check-format.sh" || step_failed "format check" "run clang-format -i on the files listed above"
+
+mkdir -p "$BREVALON_BUILD_DIR/test-home"
+xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
+    openbox >/dev/null 2>&1 &
+    wm=$!
+    ctest --test-dir "$1" --output-on-failure --timeout 900 -j 2
+    status=$?
+    kill $wm 2>/dev/null
+    exit $status' _ "$BREVALON_BUILD_DIR" || step_failed "tests" "ctest reported failures (see above)"
+echo "test.sh: all tests passed"

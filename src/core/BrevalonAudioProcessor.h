@@ -1,0 +1,117 @@
+#pragma once
+
+#include "core/ProductInfo.h"
+#include "state/PresettableProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+/** One instance of the effect, created by the host through createPluginFilter().
+    Owns the parameter tree, the signal-processing state, the meter values, the preset and undo
+    state and the product identity; every editor only borrows it. */
+class BrevalonAudioProcessor : public juce::AudioProcessor,
+                               public PresettableProcessor,
+                               public juce::AudioProcessorValueTreeState::Listener,
+                               public juce::AsyncUpdater
+{
+public:
+    BrevalonAudioProcessor();
+    ~BrevalonAudioProcessor() override;
+
+    /** The eleven parameters, in the order hosts see them. */
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    /** Runs on whichever thread moved the parameter; touches only two atomic flags. */
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    /** Message thread: tells the host about a latency change made on the audio thread. */
+    void handleAsyncUpdate() override;
+
+    //==============================================================================
+    bool isPowerOn() const;
+    int getModeIndex() const;
+    int getOversamplingIndex() const;
+
+    /** Plain (denormalised) value of a parameter; a missing ID reads as 0. Lock-free. */
+    float getPlainParameterValue (const juce::String& parameterID) const;
+
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
+    const ProductInfo& getProductInfo() const noexcept { return productInfo; }
+
+    //==============================================================================
+    juce::StringArray getFactoryPresetNames() const override;
+    juce::StringArray getUserPresetNames() const override;
+    void loadFactoryPreset (const juce::String& name) override;
+    bool saveUserPreset (const juce::String& name) override;
+    bool loadUserPreset (const juce::String& name) override;
+    bool deleteUserPreset (const juce::String& name) override;
+    bool renameUserPreset (const juce::String& oldName, const juce::String& newName) override;
+    juce::String getCurrentPresetName() const override;
+    juce::String getCurrentPresetDisplayName() const override;
+    bool isCurrentPresetUser() const override;
+
+    bool isCurrentPresetModified() const noexcept { return currentPresetModified.load(); }
+
+    /** Keeps the processor's own parameter moves (state restore, undo, preset loads) from
+        marking the current preset as modified while it is alive. Not re-entrant: the previous
+        value is put back on destruction. */
+    class ScopedModifiedTrackingSuppression
+    {
+    public:
+        explicit ScopedModifiedTrackingSuppression (BrevalonAudioProcessor& p) :
+            processor (p), previous (p.suppressModifiedTracking.exchange (true))
+        {
+        }
+
+        ~ScopedModifiedTrackingSuppression() { processor.suppressModifiedTracking.store (previous); }
+
+    private:
+        BrevalonAudioProcessor& processor;
+        bool previous;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedModifiedTrackingSuppression)
+    };
+
+private:
+    juce::AudioProcessorValueTreeState parameters;
+
+    // Saved editor size: written by the editor on the message thread, stored with the project.
+    std::atomic<bool> savedWindowSizeSet { false };
+    std::atomic<float> savedWindowWidth { 1200.0f };
+    std::atomic<float> savedWindowHeight { 800.0f };
+
+    // Current preset information; the name is guarded by presetInfoLock, the flags are atomic.
+    juce::UndoManager undoManager;
+    juce::CriticalSection presetInfoLock;
+    juce::String currentPresetName { "Presets" };
+    bool currentPresetIsUser = false;
+    std::atomic<bool> currentPresetModified { false };
+    std::atomic<bool> suppressModifiedTracking { false };
+
+    ProductInfo productInfo;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevalonAudioProcessor)
+};

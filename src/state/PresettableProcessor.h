@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The preset-and-undo side of the processor, the only view of it that the menu bar has.
+    All operations run on the message thread. */
+class PresettableProcessor
+{
+public:
+    virtual ~PresettableProcessor() = default;
+
+    virtual juce::StringArray getFactoryPresetNames() const = 0;
+    virtual juce::StringArray getUserPresetNames() const = 0;
+    virtual void loadFactoryPreset (const juce::String& name) = 0;
+    virtual bool saveUserPreset (const juce::String& name) = 0;
+    virtual bool loadUserPreset (const juce::String& name) = 0;
+    virtual bool deleteUserPreset (const juce::String& name) = 0;
+    virtual bool renameUserPreset (const juce::String& oldName, const juce::String& newName) = 0;
+    virtual juce::String getCurrentPresetName() const = 0;
+    /** The current name, followed by " *" once a parameter has moved since it was loaded or saved. */
+    virtual juce::String getCurrentPresetDisplayName() const = 0;
+    virtual bool isCurrentPresetUser() const = 0;
+
+    virtual bool canUndo() const { return false; }
+    virtual bool canRedo() const { return false; }
+    virtual void undo() {}
+    virtual void redo() {}
+};
