@@ -169,3 +169,44 @@ bool BrevalonAudioProcessor::isCurrentPresetUser() const
     const juce::ScopedLock lock (presetInfoLock);
     return currentPresetIsUser;
 }
+
+//==============================================================================
+float BrevalonAudioProcessor::getInputLevel (int channel) const noexcept
+{
+    return inputLevels[juce::jlimit (0, 1, channel)].load();
+}
+
+float BrevalonAudioProcessor::getOutputLevel (int channel) const noexcept
+{
+    return outputLevels[juce::jlimit (0, 1, channel)].load();
+}
+
+float BrevalonAudioProcessor::getClipAmount() const noexcept { return clipAmount.load(); }
+
+//==============================================================================
+juce::ValueTree BrevalonAudioProcessor::createStateTree() const
+{
+    return const_cast<juce::AudioProcessorValueTreeState&> (parameters).copyState();
+}
+
+void BrevalonAudioProcessor::applyStateTree (const juce::ValueTree& tree, bool)
+{
+    if (! tree.isValid())
+        return;
+
+    const juce::ScopedLock lock (getCallbackLock());
+    ScopedModifiedTrackingSuppression suppression (*this);
+    parameters.replaceState (tree.createCopy());
+}
+
+void BrevalonAudioProcessor::setCurrentPreset (const juce::String& name, bool isUser, bool modified)
+{
+    const juce::ScopedLock lock (presetInfoLock);
+    currentPresetName = name;
+    currentPresetIsUser = isUser;
+    currentPresetModified.store (modified);
+}
+
+void BrevalonAudioProcessor::beginUndoTransaction (const juce::String&) {}
+void BrevalonAudioProcessor::endUndoTransaction() {}
+void BrevalonAudioProcessor::discardUndoTransaction() {}

@@ -75,6 +75,37 @@ public:
 
     bool isCurrentPresetModified() const noexcept { return currentPresetModified.load(); }
 
+    //==============================================================================
+    // Meter values, 0 ... 1, written only by the audio thread; plain loads from any thread.
+    // A negative channel reads channel 0, a channel above 1 reads channel 1.
+    float getInputLevel (int channel) const noexcept;
+    float getOutputLevel (int channel) const noexcept;
+    float getClipAmount() const noexcept;
+
+    //==============================================================================
+    // Whole-state snapshot used by the host blob and the undo history.
+    juce::ValueTree createStateTree() const;
+    void applyStateTree (const juce::ValueTree& tree, bool restorePresetInfo);
+    void setCurrentPreset (const juce::String& name, bool isUser, bool modified);
+
+    // Undo transactions; message thread only.
+    void beginUndoTransaction (const juce::String& name);
+    void endUndoTransaction();
+    void discardUndoTransaction();
+
+    //==============================================================================
+    // Saved editor size: the editor writes it (message thread), the state stores it.
+    bool isSavedWindowSizeSet() const noexcept { return savedWindowSizeSet.load(); }
+    float getSavedWindowWidth() const noexcept { return savedWindowWidth.load(); }
+    float getSavedWindowHeight() const noexcept { return savedWindowHeight.load(); }
+    void setSavedWindowSize (float width, float height) noexcept
+    {
+        savedWindowWidth.store (width);
+        savedWindowHeight.store (height);
+        savedWindowSizeSet.store (true);
+    }
+    void clearSavedWindowSizeSet() noexcept { savedWindowSizeSet.store (false); }
+
     /** Keeps the processor's own parameter moves (state restore, undo, preset loads) from
         marking the current preset as modified while it is alive. Not re-entrant: the previous
         value is put back on destruction. */
@@ -97,6 +128,11 @@ public:
 
 private:
     juce::AudioProcessorValueTreeState parameters;
+
+    // Meter values: peak-held levels of channels 0 and 1 and the clip amount, all 0 ... 1.
+    std::atomic<float> inputLevels[2] { 0.0f, 0.0f };
+    std::atomic<float> outputLevels[2] { 0.0f, 0.0f };
+    std::atomic<float> clipAmount { 0.0f };
 
     // Saved editor size: written by the editor on the message thread, stored with the project.
     std::atomic<bool> savedWindowSizeSet { false };
