@@ -61,11 +61,31 @@ juce::AudioProcessorValueTreeState::ParameterLayout BrevalonAudioProcessor::crea
 //==============================================================================
 const juce::String BrevalonAudioProcessor::getName() const { return "Brevalon"; }
 
-void BrevalonAudioProcessor::prepareToPlay (double, int) {}
+void BrevalonAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    clipperChain.prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels(), chainParameters.read());
+
+    // A change reported from the audio thread before this preparation is stale now.
+    cancelPendingUpdate();
+    pendingLatency.store (-1);
+    setLatencySamples (clipperChain.getCurrentLatency());
+}
 
 void BrevalonAudioProcessor::releaseResources() {}
 
-void BrevalonAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+void BrevalonAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const auto report = clipperChain.process (buffer, getTotalNumInputChannels(), chainParameters.read());
+
+    if (report.latencyChanged)
+    {
+        pendingLatency.exchange (std::max (clipperChain.getCurrentLatency(), 0));
+        triggerAsyncUpdate();
+    }
+
+    if (report.processed)
+        meterValues.publish (report.measurements);
+}
 
 double BrevalonAudioProcessor::getTailLengthSeconds() const { return 0.05; }
 bool BrevalonAudioProcessor::acceptsMidi() const { return false; }
@@ -120,7 +140,15 @@ void BrevalonAudioProcessor::parameterChanged (const juce::String&, float)
         currentPresetModified.exchange (true);
 }
 
-void BrevalonAudioProcessor::handleAsyncUpdate() {}
+void BrevalonAudioProcessor::handleAsyncUpdate()
+{
+    const int latency = pendingLatency.exchange (-1);
+
+    if (latency < 0 || latency == getLatencySamples())
+        return;
+
+    setLatencySamples (latency);
+}
 
 //==============================================================================
 float BrevalonAudioProcessor::getPlainParameterValue (const juce::String& parameterID) const
@@ -171,17 +199,11 @@ bool BrevalonAudioProcessor::isCurrentPresetUser() const
 }
 
 //==============================================================================
-float BrevalonAudioProcessor::getInputLevel (int channel) const noexcept
-{
-    return inputLevels[juce::jlimit (0, 1, channel)].load();
-}
+float BrevalonAudioProcessor::getInputLevel (int channel) const noexcept { return meterValues.getInputLevel (channel); }
 
-float BrevalonAudioProcessor::getOutputLevel (int channel) const noexcept
-{
-    return outputLevels[juce::jlimit (0, 1, channel)].load();
-}
+float BrevalonAudioProcessor::getOutputLevel (int channel) const noexcept { return meterValues.getOutputLevel (channel); }
 
-float BrevalonAudioProcessor::getClipAmount() const noexcept { return clipAmount.load(); }
+float BrevalonAudioProcessor::getClipAmount() const noexcept { return meterValues.getClipAmount(); }
 
 //==============================================================================
 juce::ValueTree BrevalonAudioProcessor::createStateTree() const

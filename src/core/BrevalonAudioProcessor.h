@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/ProductInfo.h"
+#include "dsp/ChainParameterReader.h"
+#include "dsp/ClipperChain.h"
+#include "dsp/MeterValues.h"
 #include "state/PresettableProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -130,9 +133,13 @@ private:
     juce::AudioProcessorValueTreeState parameters;
 
     // Meter values: peak-held levels of channels 0 and 1 and the clip amount, all 0 ... 1.
-    std::atomic<float> inputLevels[2] { 0.0f, 0.0f };
-    std::atomic<float> outputLevels[2] { 0.0f, 0.0f };
-    std::atomic<float> clipAmount { 0.0f };
+    MeterValues meterValues;
+
+    // Signal processing, owned by the audio thread between preparations.
+    ChainParameterReader chainParameters { parameters };
+    ClipperChain clipperChain;
+    // Latency in samples waiting for the message thread to report it; -1 means nothing pending.
+    std::atomic<int> pendingLatency { -1 };
 
     // Saved editor size: written by the editor on the message thread, stored with the project.
     std::atomic<bool> savedWindowSizeSet { false };
