@@ -2,10 +2,25 @@
 
 #include "state/StateXml.h"
 
+#include <cstdio>
+
 namespace
 {
 const juce::String allowedCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 _-");
 const juce::String presetExtension (".xml");
+
+// One rename, nothing else: JUCE's own move falls back to copying when a rename fails, and a
+// copy that fails midway would leave a truncated preset (or first delete an empty folder in the
+// way). On POSIX the rename replaces an existing file in one step; Windows' MoveFileEx does the
+// same through replaceFileIn.
+bool renameInOneStep (const juce::File& source, const juce::File& target)
+{
+#if JUCE_WINDOWS
+    return target.exists() ? source.replaceFileIn (target) : source.moveFileTo (target);
+#else
+    return std::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+#endif
+}
 } // namespace
 
 juce::File PresetLibrary::dataFolderFor (const ProductInfo& info)
@@ -114,7 +129,7 @@ bool PresetLibrary::writePreset (const juce::String& name, const juce::ValueTree
         }
     }
 
-    if (written && temp.replaceFileIn (target))
+    if (written && renameInOneStep (temp, target))
         return true;
 
     temp.deleteFile();
@@ -155,5 +170,5 @@ bool PresetLibrary::renamePreset (const juce::String& oldName, const juce::Strin
     if (! source.existsAsFile() || target.exists())
         return false;
 
-    return source.moveFileTo (target);
+    return renameInOneStep (source, target);
 }
