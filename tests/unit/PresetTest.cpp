@@ -14,10 +14,14 @@ namespace
 using namespace StateTestSupport;
 
 /** Every test starts and ends without a presets folder. Refuses to run unless HOME points at
-    the test home, so that no test ever touches a real user's presets. */
+    the test home, so that no test ever touches a real user's presets. ctest runs tests in
+    parallel processes that share the test home, so the folder is held under a lock that other
+    tests of the presets folder take too. */
 class PresetFixture : public ::testing::Test
 {
 protected:
+    juce::InterProcessLock folderLock { "BrevalonTestPresetsFolder" };
+    bool locked = folderLock.enter();
     BrevalonAudioProcessor processor;
 
     const PresetLibrary& library() const { return processor.getUserDataLibrary().getPresetLibrary(); }
@@ -27,13 +31,20 @@ protected:
     void SetUp() override
     {
         const auto* home = std::getenv ("HOME");
+        ASSERT_TRUE (locked);
         ASSERT_NE (home, nullptr);
         ASSERT_TRUE (juce::String (home).contains ("test-home")) << "tests must run with HOME set to the test home";
         ASSERT_TRUE (presetsFolder().isAChildOf (juce::File (home)));
         presetsFolder().deleteRecursively();
     }
 
-    void TearDown() override { presetsFolder().deleteRecursively(); }
+    void TearDown() override
+    {
+        presetsFolder().deleteRecursively();
+
+        if (locked)
+            folderLock.exit();
+    }
 
     void writeFile (const juce::String& fileName, const juce::String& text)
     {
