@@ -16,10 +16,16 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int numChannels = 2;
 
-// Timers and parameter attachments expect JUCE's message manager to exist.
+// The processor's parameter tree expects JUCE's message manager to exist. It is never shut down:
+// JUCE's shutdown must not run from static destructors after main has returned.
 void ensureJuce()
 {
-    static const juce::ScopedJuceInitialiser_GUI initialiser;
+    static const bool initialised = []
+    {
+        juce::initialiseJuce_GUI();
+        return true;
+    }();
+    juce::ignoreUnused (initialised);
 }
 
 void fillNoise (juce::AudioBuffer<float>& buffer)
