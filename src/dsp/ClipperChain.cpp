@@ -333,26 +333,66 @@ float lanePeak (const float* data, int numSamples, float peak) noexcept
 }
 } // namespace
 
-bool ClipperChain::fillControls (int numSamples, int modeIndex) noexcept
+namespace
 {
-    const bool curveConstant = ! smoothers[shapeSmoother].isSmoothing();
-
+// Direct path after the filters, for a block whose curve coefficients do not change.
+template <int modeIndex>
+void shapeDirect (float* __restrict x,
+                  const float* __restrict u,
+                  const float* __restrict lo,
+                  const float* __restrict hi,
+                  const float* __restrict edge,
+                  const float* __restrict lowProtect,
+                  const float* __restrict outputGain,
+                  const float* __restrict ceiling,
+                  const float* __restrict mix,
+                  const float* __restrict masterGain,
+                  const float* __restrict power,
+                  float* __restrict excess,
+                  const CurveParams curve,
+                  int numSamples) noexcept
+{
     for (int j = 0; j < numSamples; ++j)
     {
-        const auto js = static_cast<size_t> (j);
-        blockInputGain[js] = smoothers[inputGainSmoother].getNextValue();
-        const float shape = smoothers[shapeSmoother].getNextValue();
-        blockOutputGain[js] = smoothers[outputGainSmoother].getNextValue();
-        blockMasterGain[js] = smoothers[masterGainSmoother].getNextValue();
-        blockMix[js] = smoothers[mixSmoother].getNextValue();
-        blockEdge[js] = smoothers[edgeSmoother].getNextValue();
-        blockLowProtect[js] = smoothers[lowProtectSmoother].getNextValue();
-        blockCeiling[js] = smoothers[ceilingSmoother].getNextValue();
-        blockPower[js] = smoothers[powerSmoother].getNextValue();
-        blockCurveParams[js] = curveParamsFor (shape, modeIndex);
+        const float v = u[j] + 1.5f * edge[j] * hi[j] - 0.28f * lowProtect[j] * lo[j];
+        const float y = (TransferCurve::apply<modeIndex> (v, curve) + 0.2f * lowProtect[j] * lo[j]) * outputGain[j];
+        const float z = limit (y, ceiling[j]);
+        excess[j] = std::abs (y - z);
+        x[j] = (((z - x[j]) * mix[j] + x[j]) * masterGain[j] - x[j]) * power[j] + x[j];
+    }
+}
+} // namespace
+
+bool ClipperChain::fillControls (int numSamples, int modeIndex) noexcept
+{
+    // The smoothers are independent, so each can fill its own array in turn; a settled one gives
+    // its target for every sample.
+    float* destinations[] = { blockInputGain.data(), nullptr, blockOutputGain.data(), blockMasterGain.data(), blockMix.data(), blockEdge.data(), blockLowProtect.data(), blockCeiling.data(), blockPower.data() };
+
+    for (size_t i = 0; i < smoothers.size(); ++i)
+    {
+        auto& smoother = smoothers[i];
+        float* destination = destinations[i];
+        if (destination == nullptr)
+            continue;
+
+        if (! smoother.isSmoothing())
+            std::fill (destination, destination + numSamples, smoother.getTargetValue());
+        else
+            for (int j = 0; j < numSamples; ++j)
+                destination[j] = smoother.getNextValue();
     }
 
-    return curveConstant;
+    auto& shape = smoothers[shapeSmoother];
+    if (! shape.isSmoothing())
+    {
+        blockCurveParams[0] = curveParamsFor (shape.getTargetValue(), modeIndex);
+        return true;
+    }
+
+    for (int j = 0; j < numSamples; ++j)
+        blockCurveParams[static_cast<size_t> (j)] = curveParamsFor (shape.getNextValue(), modeIndex);
+    return false;
 }
 
 float ClipperChain::splitBands (int channel, const float* input, float* u, float* lo, float* hi, int numSamples) noexcept
@@ -398,17 +438,7 @@ void ClipperChain::processDirect (float* const* channels, int numActive, int num
         m.inputPeak[ch] = std::max (m.inputPeak[ch], splitBands (ch, x, u, lo, hi, numSamples));
 
         if (curveConstant)
-        {
-            const CurveParams curve = blockCurveParams[0];
-            for (int j = 0; j < numSamples; ++j)
-            {
-                const float v = u[j] + 1.5f * edge[j] * hi[j] - 0.28f * lowProtect[j] * lo[j];
-                const float y = (TransferCurve::apply<modeIndex> (v, curve) + 0.2f * lowProtect[j] * lo[j]) * outputGain[j];
-                const float z = limit (y, ceiling[j]);
-                excess[j] = std::abs (y - z);
-                x[j] = (((z - x[j]) * mix[j] + x[j]) * masterGain[j] - x[j]) * power[j] + x[j];
-            }
-        }
+            shapeDirect<modeIndex> (x, u, lo, hi, edge, lowProtect, outputGain, ceiling, mix, masterGain, power, excess, blockCurveParams[0], numSamples);
         else
         {
             for (int j = 0; j < numSamples; ++j)
