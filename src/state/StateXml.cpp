@@ -1,6 +1,53 @@
 #include "state/StateXml.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+
+bool StateXml::decodeUtf8 (const void* data, size_t numBytes, juce::String& text)
+{
+    if (data == nullptr)
+        return false;
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto* end = static_cast<const char*> (std::memchr (bytes, 0, numBytes));
+    auto length = end != nullptr ? static_cast<size_t> (end - bytes) : numBytes;
+
+    if (length >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+    {
+        bytes += 3;
+        length -= 3;
+    }
+
+    if (length > static_cast<size_t> (std::numeric_limits<int>::max()))
+        return false;
+
+    // Every byte after a lead byte must be a continuation byte; JUCE's own check leaves that
+    // out and accepts the ranges only.
+    for (size_t i = 0; i < length;)
+    {
+        const auto lead = static_cast<unsigned char> (bytes[i]);
+        const size_t extra = lead < 0x80 ? 0 : lead >= 0xc2 && lead < 0xe0 ? 1
+                                           : lead >= 0xe0 && lead < 0xf0   ? 2
+                                           : lead >= 0xf0 && lead <= 0xf4  ? 3
+                                                                           : 4;
+
+        if (extra == 4 || i + extra >= length)
+            return false;
+
+        for (size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char> (bytes[i + k]) & 0xc0) != 0x80)
+                return false;
+
+        i += extra + 1;
+    }
+
+    if (! juce::CharPointer_UTF8::isValidString (bytes, static_cast<int> (length)))
+        return false;
+
+    text = juce::String::fromUTF8 (bytes, static_cast<int> (length));
+    return true;
+}
 
 std::unique_ptr<juce::XmlElement> StateXml::parse (const juce::String& text)
 {

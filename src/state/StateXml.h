@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cstddef>
 #include <memory>
 
 /** Parsing and checking of state and preset XML that comes from outside the plug-in (host
@@ -13,6 +14,11 @@ public:
         ValueTree recurse once per nesting level; this bound keeps that recursion far from the
         stack limit of any host thread. A real state or preset has a dozen elements. */
     static constexpr int maxMarkupCount = 256;
+
+    /** Decodes bytes as UTF-8 text up to the first zero byte (or the end), skipping a leading
+        byte-order mark. False for malformed UTF-8, which JUCE's strings would otherwise read
+        past the end of. */
+    static bool decodeUtf8 (const void* data, size_t numBytes, juce::String& text);
 
     /** Parses the text into its root element, or returns null. Refuses documents with a DTD
         (entity expansion can recurse without end or read other files) and documents with more

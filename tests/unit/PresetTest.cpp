@@ -392,6 +392,16 @@ TEST_F (PresetFixture, MissingOrFolderPresetFailsToLoad)
     EXPECT_FALSE (processor.canUndo());
 }
 
+TEST_F (PresetFixture, MalformedUtf8FailsToLoad)
+{
+    const char truncated[] = "<PARAMETERS><PARAM id=\"shape\" value=\"44\"/></PARAMETERS>\xf0\x9f";
+    ASSERT_TRUE (presetsFolder().createDirectory().wasOk());
+    ASSERT_TRUE (fileNamed ("Bad.xml").replaceWithData (truncated, sizeof (truncated) - 1));
+    const auto before = blobOf (processor);
+    EXPECT_FALSE (processor.loadUserPreset ("Bad"));
+    EXPECT_EQ (blobOf (processor), before);
+}
+
 TEST_F (PresetFixture, ByteOrderMarkIsAccepted)
 {
     writeFile ("Bom.xml", juce::String::fromUTF8 ("\xef\xbb\xbf<PARAMETERS><PARAM id=\"shape\" value=\"44\"/></PARAMETERS>"));

@@ -65,7 +65,8 @@ TEST (StateBlob, RoundTripIsExactWithNoEditBetween)
 {
     BrevalonAudioProcessor source;
     setNonDefaults (source);
-    source.setCurrentPreset ("My Preset", true, true);
+    const auto presetName = juce::String::fromUTF8 ("Caf\xc3\xa9 \xf0\x9f\x8e\xb8 <&> \"x\"");
+    source.setCurrentPreset (presetName, true, true);
     source.setSavedWindowSize (900.0f, 600.0f);
     const auto blob = blobOf (source);
 
@@ -75,7 +76,7 @@ TEST (StateBlob, RoundTripIsExactWithNoEditBetween)
     for (const auto& [id, value] : nonDefaultValues)
         EXPECT_NEAR (target.getPlainParameterValue (id), value, 1.0e-4f) << id;
 
-    EXPECT_EQ (target.getCurrentPresetName(), juce::String ("My Preset"));
+    EXPECT_EQ (target.getCurrentPresetName(), presetName);
     EXPECT_TRUE (target.isCurrentPresetUser());
     EXPECT_TRUE (target.isCurrentPresetModified());
     EXPECT_TRUE (target.isSavedWindowSizeSet());
@@ -145,6 +146,19 @@ juce::MemoryBlock withLength (juce::int32 length)
     return blob;
 }
 
+/** A blob around raw bytes that need not be valid UTF-8; the length counts the bytes given. */
+juce::MemoryBlock rawUtf8Blob (const char* text, size_t numBytes = 0)
+{
+    const auto length = numBytes != 0 ? numBytes : std::strlen (text);
+    juce::MemoryOutputStream out;
+    out.write ("VC2!", 4);
+    out.writeInt (static_cast<int> (length));
+    out.write (text, length);
+    return out.getMemoryBlock();
+}
+
+const char leadBeforeZero[] = "<PARAMETERS uiCurrentPresetName=\"\xc3\0\"/>";
+
 juce::String nested (int depth)
 {
     juce::String open, close;
@@ -184,7 +198,9 @@ std::vector<RejectedBlob> rejectedBlobs()
         { "EntityDefinitions",
           makeBlob ("<!DOCTYPE PARAMETERS [<!ENTITY a \"&a;&a;\">]><PARAMETERS uiCurrentPresetName=\"&a;\"/>") },
         { "DeepNesting", makeBlob (nested (100000)) },
-        { "InvalidUtf8", makeBlob (juce::String::fromUTF8 ("\xff\xfe<\xc3")) },
+        { "InvalidUtf8", rawUtf8Blob ("<PARAMETERS uiCurrentPresetName=\"\xff\"/>") },
+        { "TruncatedUtf8AtTheEnd", rawUtf8Blob ("<PARAMETERS/>\xe0") },
+        { "Utf8LeadBeforeZero", rawUtf8Blob (leadBeforeZero, sizeof (leadBeforeZero) - 1) },
     };
 }
 
