@@ -49,6 +49,28 @@ bool StateXml::decodeUtf8 (const void* data, size_t numBytes, juce::String& text
     return true;
 }
 
+namespace
+{
+// JUCE keeps every copy of a repeated attribute: a ValueTree reads the first, while writing the
+// tree back out keeps the last, so a saved state would no longer say what was restored.
+bool hasRepeatedAttributes (const juce::XmlElement& element)
+{
+    const auto count = element.getNumAttributes();
+
+    for (int i = 0; i < count; ++i)
+        for (int j = i + 1; j < count; ++j)
+            if (element.getAttributeName (i) == element.getAttributeName (j))
+                return true;
+
+    // The markup bound keeps this recursion shallow.
+    for (auto* child : element.getChildIterator())
+        if (hasRepeatedAttributes (*child))
+            return true;
+
+    return false;
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> StateXml::parse (const juce::String& text)
 {
     int markupCount = 0;
@@ -60,7 +82,29 @@ std::unique_ptr<juce::XmlElement> StateXml::parse (const juce::String& text)
     if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
         return {};
 
-    return juce::XmlDocument::parse (text);
+    // JUCE's reader loops forever on a processing instruction followed by text inside an
+    // element; only the leading XML declaration may use "<?".
+    auto afterDeclaration = text.trimStart();
+
+    if (afterDeclaration.startsWith ("<?xml"))
+    {
+        const auto end = afterDeclaration.indexOf ("?>");
+
+        if (end < 0)
+            return {};
+
+        afterDeclaration = afterDeclaration.substring (end + 2);
+    }
+
+    if (afterDeclaration.contains ("<?"))
+        return {};
+
+    auto xml = juce::XmlDocument::parse (text);
+
+    if (xml == nullptr || hasRepeatedAttributes (*xml))
+        return {};
+
+    return xml;
 }
 
 bool StateXml::hasUsableParameterValues (const juce::ValueTree& tree)

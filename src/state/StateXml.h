@@ -22,7 +22,9 @@ public:
 
     /** Parses the text into its root element, or returns null. Refuses documents with a DTD
         (entity expansion can recurse without end or read other files) and documents with more
-        than maxMarkupCount markup characters. */
+        than maxMarkupCount markup characters, processing instructions after the declaration,
+        and documents that repeat an attribute within an
+        element (not well-formed XML). */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
     /** True for a valid tree whose parameter children carry only finite numbers in their

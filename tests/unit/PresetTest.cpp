@@ -378,7 +378,9 @@ INSTANTIATE_TEST_SUITE_P (
                        MalformedFile { "Truncated", "<?xml version=\"1.0\"?>\r\n<PARAMETERS>\r\n  <PARAM id=\"shape\" val" },
                        MalformedFile { "NaNValue", "<PARAMETERS><PARAM id=\"mix\" value=\"NaN\"/></PARAMETERS>" },
                        MalformedFile { "ExternalEntity", "<!DOCTYPE PARAMETERS SYSTEM \"../../../../etc/passwd\"><PARAMETERS a=\"&x;\"/>" },
-                       MalformedFile { "DeepNesting", deeplyNested() }),
+                       MalformedFile { "DeepNesting", deeplyNested() },
+                       MalformedFile { "ProcessingInstructionBeforeText", "<PARAMETERS><?pi?> x<PARAM id=\"mix\" value=\"1\"/></PARAMETERS>" },
+                       MalformedFile { "RepeatedAttribute", "<PARAMETERS><PARAM id=\"mix\" value=\"1\" value=\"2\"/></PARAMETERS>" }),
     [] (const auto& info)
     { return std::string (info.param.label); });
 

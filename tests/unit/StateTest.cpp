@@ -194,6 +194,8 @@ std::vector<RejectedBlob> rejectedBlobs()
         { "UnclosedElement", makeBlob ("<PARAMETERS><PARAM id=\"shape\" value=\"61\"/>") },
         { "NaNValue", makeBlob ("<PARAMETERS><PARAM id=\"shape\" value=\"nan\"/></PARAMETERS>") },
         { "InfiniteValue", makeBlob ("<PARAMETERS><PARAM id=\"input\" value=\"-inf\"/></PARAMETERS>") },
+        { "RepeatedAttribute", makeBlob ("<PARAMETERS><PARAM id=\"ceiling\" value=\"-2\" value=\"2\"/></PARAMETERS>") },
+        { "ProcessingInstructionBeforeText", makeBlob ("<?xml version=\"1.0\"?><PARAMETERS><?pi x?>text</PARAMETERS>") },
         { "HugeValue", makeBlob ("<PARAMETERS><PARAM id=\"input\" value=\"1e999\"/></PARAMETERS>") },
         { "EntityDefinitions",
           makeBlob ("<!DOCTYPE PARAMETERS [<!ENTITY a \"&a;&a;\">]><PARAMETERS uiCurrentPresetName=\"&a;\"/>") },
