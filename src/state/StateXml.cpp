@@ -69,6 +69,44 @@ bool hasRepeatedAttributes (const juce::XmlElement& element)
 
     return false;
 }
+
+// True when every "&#" starts a complete character reference to a valid code point. JUCE's
+// reader steps past the end of the text on an unterminated hexadecimal reference, and turns a
+// reference to a surrogate or to a number beyond Unicode into a string that is no longer valid
+// UTF-8.
+bool hasOnlyValidCharacterReferences (const juce::String& text)
+{
+    for (auto start = text.indexOf ("&#"); start >= 0; start = text.indexOf (start + 2, "&#"))
+    {
+        auto p = text.getCharPointer() + start + 2;
+        const bool hex = *p == 'x' || *p == 'X';
+
+        if (hex)
+            ++p;
+
+        juce::int64 codePoint = 0;
+        int digits = 0;
+
+        for (;; ++p)
+        {
+            const auto c = *p;
+            const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue (c) : (c >= '0' && c <= '9' ? static_cast<int> (c - '0') : -1);
+
+            if (digit < 0)
+                break;
+
+            codePoint = codePoint * (hex ? 16 : 10) + digit;
+
+            if (++digits > 8 || codePoint > 0x10ffff)
+                return false;
+        }
+
+        if (digits == 0 || *p != ';' || codePoint == 0 || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+    }
+
+    return true;
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> StateXml::parse (const juce::String& text)
@@ -96,7 +134,7 @@ std::unique_ptr<juce::XmlElement> StateXml::parse (const juce::String& text)
         afterDeclaration = afterDeclaration.substring (end + 2);
     }
 
-    if (afterDeclaration.contains ("<?"))
+    if (afterDeclaration.contains ("<?") || ! hasOnlyValidCharacterReferences (text))
         return {};
 
     auto xml = juce::XmlDocument::parse (text);

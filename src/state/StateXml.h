@@ -23,6 +23,7 @@ public:
     /** Parses the text into its root element, or returns null. Refuses documents with a DTD
         (entity expansion can recurse without end or read other files) and documents with more
         than maxMarkupCount markup characters, processing instructions after the declaration,
+        character references that are unterminated or name no valid character,
         and documents that repeat an attribute within an
         element (not well-formed XML). */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);

@@ -380,6 +380,7 @@ INSTANTIATE_TEST_SUITE_P (
                        MalformedFile { "ExternalEntity", "<!DOCTYPE PARAMETERS SYSTEM \"../../../../etc/passwd\"><PARAMETERS a=\"&x;\"/>" },
                        MalformedFile { "DeepNesting", deeplyNested() },
                        MalformedFile { "ProcessingInstructionBeforeText", "<PARAMETERS><?pi?> x<PARAM id=\"mix\" value=\"1\"/></PARAMETERS>" },
+                       MalformedFile { "UnterminatedHexReferenceAtTheEnd", "<PARAMETERS><PARAM id=\"mix\" value=\"2&#x" },
                        MalformedFile { "RepeatedAttribute", "<PARAMETERS><PARAM id=\"mix\" value=\"1\" value=\"2\"/></PARAMETERS>" }),
     [] (const auto& info)
     { return std::string (info.param.label); });

@@ -128,6 +128,13 @@ TEST (StateBlob, AnyRootTagIsAccepted)
     EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::mix), 20.0f, 1.0e-4f);
 }
 
+TEST (StateBlob, ValidCharacterReferencesAreDecoded)
+{
+    BrevalonAudioProcessor processor;
+    restore (processor, makeBlob ("<PARAMETERS uiCurrentPresetName=\"Caf&#233; &#x1F3B8;&#X21;\"/>"));
+    EXPECT_EQ (processor.getCurrentPresetName(), juce::String::fromUTF8 ("Caf\xc3\xa9 \xf0\x9f\x8e\xb8!"));
+}
+
 //==============================================================================
 struct RejectedBlob
 {
@@ -196,6 +203,10 @@ std::vector<RejectedBlob> rejectedBlobs()
         { "InfiniteValue", makeBlob ("<PARAMETERS><PARAM id=\"input\" value=\"-inf\"/></PARAMETERS>") },
         { "RepeatedAttribute", makeBlob ("<PARAMETERS><PARAM id=\"ceiling\" value=\"-2\" value=\"2\"/></PARAMETERS>") },
         { "ProcessingInstructionBeforeText", makeBlob ("<?xml version=\"1.0\"?><PARAMETERS><?pi x?>text</PARAMETERS>") },
+        { "UnterminatedHexReferenceAtTheEnd", makeBlob ("<PARAMETERS><PARAM id=\"mix\" value=\"2\"/>&#x") },
+        { "UnterminatedReferenceInAttribute", makeBlob ("<PARAMETERS uiCurrentPresetName=\"&#x41\"/>") },
+        { "SurrogateReference", makeBlob ("<PARAMETERS uiCurrentPresetName=\"&#xD800;\"/>") },
+        { "ReferenceBeyondUnicode", makeBlob ("<PARAMETERS uiCurrentPresetName=\"&#4294967295;\"/>") },
         { "HugeValue", makeBlob ("<PARAMETERS><PARAM id=\"input\" value=\"1e999\"/></PARAMETERS>") },
         { "EntityDefinitions",
           makeBlob ("<!DOCTYPE PARAMETERS [<!ENTITY a \"&a;&a;\">]><PARAMETERS uiCurrentPresetName=\"&a;\"/>") },
