@@ -13,6 +13,7 @@ BREVALON_CMAKE_ARGS="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBRE
     bash "$BREVALON_ROOT/scripts/build.sh" StateBlobFuzzer PresetFileFuzzer brevalon-fuzz-seeds \
     || step_failed "build fuzzers"
 
+# Inputs that once failed live in tests/fuzz/regressions and are replayed by every run.
 # Everything a run writes stays in here, the scratch HOME (presets folder) included.
 work="$fuzz_build/run"
 rm -rf "$work"
@@ -29,7 +30,7 @@ for target in StateBlobFuzzer:state PresetFileFuzzer:preset; do
     if ! HOME="$work/home" ASAN_OPTIONS=detect_leaks=0 "$fuzz_build/tests/fuzz/$name" \
         -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
         -dict="$BREVALON_ROOT/tests/fuzz/state.dict" -artifact_prefix="$work/artifacts/$name-" \
-        -print_final_stats=1 "$corpus" >"$log" 2>&1; then
+        -print_final_stats=1 "$corpus" "$BREVALON_ROOT/tests/fuzz/regressions/${target##*:}" >"$log" 2>&1; then
         tail -n 40 "$log" >&2
         step_failed "fuzz $name" "failing input kept in $work/artifacts"
     fi
