@@ -3,6 +3,7 @@
 #include "core/ParameterIds.h"
 #include "ui/panel/BrevalonEmblem.h"
 #include "ui/panel/MeterDisplay.h"
+#include "ui/panel/PanelGraphics.h"
 #include "ui/panel/TransferDisplay.h"
 
 #include <cmath>
@@ -522,8 +523,7 @@ void BrevalonGUI::paintBackdrop (juce::Graphics& g)
     const auto plate = juce::Rectangle<float> (0.0f, 0.0f, W, H).reduced (0.012f * W, 0.012f * H);
     const auto corner = scaledThickness (0.028f);
 
-    g.setGradientFill (juce::ColourGradient (palette.plateColour.brighter (0.04f), plate.getX(), plate.getY(), palette.plateColour.darker (0.15f), plate.getX(), plate.getBottom(), false));
-    g.fillRoundedRectangle (plate, corner);
+    PanelGraphics::fillRoundedVerticalGradient (g, plate, corner, palette.plateColour.brighter (0.04f), palette.plateColour.darker (0.15f));
 
     const auto t = scaledThickness (0.0014f);
     g.setColour (palette.plateOutlineColour);
@@ -690,7 +690,14 @@ void BrevalonGUI::paintBrandBlock (juce::Graphics& g, juce::Rectangle<float> are
     MeterDisplay::paintSectionPanel (g, *this, area, 0.08f * h);
 
     if (logoDrawable != nullptr)
-        logoDrawable->drawWithin (g, { x, y + 0.1f * h, w, 0.8f * h }, juce::RectanglePlacement::centred, 0.5f);
+    {
+        // Drawn at half opacity through a transparency layer as large as the clip; clipping to the
+        // emblem's own box first keeps that layer small. The emblem fits inside the box anyway.
+        const juce::Rectangle<float> emblemArea { x, y + 0.1f * h, w, 0.8f * h };
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (emblemArea.getSmallestIntegerContainer());
+        logoDrawable->drawWithin (g, emblemArea, juce::RectanglePlacement::centred, 0.5f);
+    }
 
     g.setColour (powerOn ? palette.dimTextColour : palette.mutedColour.brighter (0.08f));
     g.setOpacity (0.8f);

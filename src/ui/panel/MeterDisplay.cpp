@@ -1,6 +1,7 @@
 #include "ui/panel/MeterDisplay.h"
 
 #include "ui/panel/BrevalonGUI.h"
+#include "ui/panel/PanelGraphics.h"
 
 #include <cmath>
 
@@ -53,8 +54,7 @@ void MeterDisplay::paintSectionPanel (juce::Graphics& g, const BrevalonGUI& pane
     const auto w = area.getWidth();
     const auto h = area.getHeight();
 
-    g.setGradientFill (juce::ColourGradient (palette.sectionColour.brighter (0.03f), x, y, palette.sectionColour.darker (0.02f), x, y + h, false));
-    g.fillRoundedRectangle (area, cornerSize);
+    PanelGraphics::fillRoundedVerticalGradient (g, area, cornerSize, palette.sectionColour.brighter (0.03f), palette.sectionColour.darker (0.02f));
 
     g.setColour (palette.sectionOutlineColour);
     g.drawRoundedRectangle (area, cornerSize, t);
