@@ -16,6 +16,19 @@ bool isAccent (juce::Colour pixel)
     return pixel.getAlpha() == 0xff && near (pixel.getRed(), accent.getRed()) && near (pixel.getGreen(), accent.getGreen()) && near (pixel.getBlue(), accent.getBlue());
 }
 
+int countPixels (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    area = area.getIntersection (image.getBounds());
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += pixels.getPixelColour (x, y) == colour ? 1 : 0;
+
+    return count;
+}
+
 int countAccentPixels (const juce::Image& image, juce::Rectangle<int> area)
 {
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
@@ -47,15 +60,27 @@ protected:
                               { return BrevalonGUI::MeterValues { 0.9f, 0.7f, 0.8f, 0.6f, 0.5f }; });
     }
 
-    // The transfer graph: right of the input column, left of the knob column, between the mode
-    // row and the bottom row.
-    juce::Rectangle<int> graphArea()
+    // The centre section between the input column and the knob column, below the mode row and
+    // above the bottom row: the transfer graph takes its left 70 %, the clip meter its right 20 %.
+    juce::Rectangle<int> centreArea()
     {
         const auto left = juce::roundToInt (panel.getInputColumn().getRight());
         const auto right = panel.getKnob (BrevalonGUI::ceilingKnob).getX();
         const auto top = panel.getValueLabel (BrevalonGUI::shapeKnob).getBottom();
         const auto bottom = panel.getKnob (BrevalonGUI::edgeKnob).getY();
         return { left, top, right - left, bottom - top };
+    }
+
+    juce::Rectangle<int> graphArea()
+    {
+        auto area = centreArea();
+        return area.removeFromLeft (juce::roundToInt (0.7f * static_cast<float> (area.getWidth())));
+    }
+
+    juce::Rectangle<int> clipMeterArea()
+    {
+        auto area = centreArea();
+        return area.removeFromRight (juce::roundToInt (0.2f * static_cast<float> (area.getWidth())));
     }
 
     BrevalonAudioProcessor processor;
@@ -85,6 +110,25 @@ TEST_F (PanelRender, SwitchedOffPanelShowsNoAccentAnywhere)
         EXPECT_EQ (countAccentPixels (image, panel.getKnob (i).getBounds()), 0) << panel.getKnob (i).getName();
 
     EXPECT_EQ (countAccentPixels (image, image.getBounds()), 0);
+}
+
+TEST_F (PanelRender, SwitchedOffClipMeterLightsNothingWhileTheDisplayStillDecays)
+{
+    for (int i = 0; i < 60; ++i)
+        panel.timerCallback();
+
+    const auto unlit = panel.getPalette().unlitSegmentColour;
+    const auto unlitWhenPowered = countPixels (render (panel), clipMeterArea(), unlit);
+
+    setPlainValue (processor, ParameterIds::power, 0.0f);
+    panel.timerCallback();
+    ASSERT_GT (panel.getClipDisplay(), 0.4f);
+
+    const auto unlitWhenOff = countPixels (render (panel), clipMeterArea(), unlit);
+
+    // Half of the twelve segments were lit; with power off all twelve are unlit.
+    EXPECT_GT (unlitWhenPowered, 0);
+    EXPECT_NEAR (static_cast<float> (unlitWhenOff), 2.0f * static_cast<float> (unlitWhenPowered), 0.1f * static_cast<float> (unlitWhenOff));
 }
 
 TEST_F (PanelRender, EmblemIsAParsedBadgeAndBadTextGivesNone)
