@@ -8,7 +8,6 @@
 #include "core/BrevalonAudioProcessor.h"
 #include "core/ParameterIds.h"
 #include "ui/panel/BrevalonGUI.h"
-#include "ui/panel/PanelOnlyEditor.h"
 
 #include <iostream>
 
@@ -16,6 +15,10 @@ namespace
 {
 // Enough 33 ms ticks for the clip display to settle on its target from anywhere.
 constexpr int settleTicks = 120;
+
+// The panel's size in the editor window's default size (1170 x 780 less its menu bar).
+constexpr int defaultPanelWidth = 1170;
+constexpr int defaultPanelHeight = 710;
 
 int fail (const juce::String& message)
 {
@@ -151,7 +154,7 @@ int main (int argc, char* argv[])
     if (request->subject == PictureRequest::Subject::panel)
     {
         subject = std::make_unique<BrevalonGUI> (processor);
-        subject->setSize (PanelOnlyEditor::defaultWidth, PanelOnlyEditor::defaultHeight);
+        subject->setSize (defaultPanelWidth, defaultPanelHeight);
     }
     else
     {
