@@ -4,6 +4,7 @@
 #include "state/FactoryPresets.h"
 #include "state/FullStateUndoAction.h"
 #include "state/StateBlob.h"
+#include "ui/panel/PanelOnlyEditor.h"
 
 #include <cmath>
 
@@ -99,7 +100,7 @@ bool BrevalonAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* BrevalonAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PanelOnlyEditor (*this);
 }
 
 bool BrevalonAudioProcessor::hasEditor() const { return true; }
