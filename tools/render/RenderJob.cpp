@@ -94,6 +94,30 @@ RenderJob::RenderJob (RenderOptions o, juce::File folder) :
 {
 }
 
+juce::String RenderJob::writeDemo()
+{
+    const auto target = options.demoOutput;
+    if (! target.getParentDirectory().isDirectory())
+        return "cannot write " + target.getFullPathName() + ": no such folder";
+
+    const auto demo = DemoSignal::create();
+    juce::TemporaryFile temp (target);
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile());
+        if (! stream->openedOk())
+            return "cannot write " + target.getFullPathName() + ": " + stream->getStatus().getErrorMessage();
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), DemoSignal::sampleRate, 2, 32, {}, 0));
+        if (writer == nullptr)
+            return "cannot write " + target.getFullPathName();
+        stream.release();
+        if (! writer->writeFromAudioSampleBuffer (demo, 0, demo.getNumSamples()))
+            return "writing " + target.getFullPathName() + " failed (disk full?)";
+    }
+    if (! temp.overwriteTargetFileWithTemporary())
+        return "cannot move the demo signal into place at " + target.getFullPathName();
+    return {};
+}
+
 juce::String RenderJob::listings()
 {
     BrevalonAudioProcessor reference;
@@ -230,6 +254,15 @@ juce::String RenderJob::run (RenderReport& report)
             report.settingValues.set (id, parameter->getCurrentValueAsText());
         else
             report.settingValues.set (id, std::round (reference.getPlainParameterValue (id) * 100.0f) / 100.0f);
+
+        if (parameter != nullptr)
+        {
+            auto* entry = new juce::DynamicObject();
+            entry->setProperty ("id", juce::String (id));
+            entry->setProperty ("name", parameter->getName (64));
+            entry->setProperty ("normalised", parameter->getValue());
+            report.hostParameters.add (juce::var (entry));
+        }
     }
     report.sampleRate = source.sampleRate;
     report.numChannels = source.channels;

@@ -14,6 +14,9 @@ public:
 
     juce::String run (RenderReport& report);
 
+    /** --write-demo: the demo signal as a 32-bit float WAV, through a temporary file. */
+    juce::String writeDemo();
+
     /** Text for --list-parameters and --list-presets; empty options print nothing. */
     juce::String listings();
 

@@ -29,6 +29,17 @@ int main (int argc, char* argv[])
     const juce::ScopedJuceInitialiser_GUI juce;
     RenderJob job (options, workingFolder);
 
+    if (options.demoOutput != juce::File())
+    {
+        if (auto error = job.writeDemo(); error.isNotEmpty())
+        {
+            std::cerr << "brevalon-render: " << error << std::endl;
+            return 1;
+        }
+        std::cout << options.demoOutput.getFullPathName() << std::endl;
+        return 0;
+    }
+
     if (options.listParameters || options.listPresets)
     {
         const auto text = job.listings();

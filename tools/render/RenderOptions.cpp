@@ -21,6 +21,7 @@ juce::String RenderOptions::usage()
            "  --json                   print the report as JSON\n"
            "  --block-size N           samples per processing block (default 512)\n"
            "  --no-progress            no progress bar on stderr\n"
+           "  --write-demo FILE.wav    write the built-in demo signal (32-bit float) and exit\n"
            "  --list-parameters        print every parameter with its valid values and exit\n"
            "  --list-presets           print the factory preset names and exit\n"
            "  -h, --help               print this help and exit\n";
@@ -61,6 +62,8 @@ juce::String RenderOptions::parse (const juce::StringArray& args, const juce::Fi
             error = fileValue (result.plot);
         else if (arg == "--plugin")
             error = fileValue (result.plugin);
+        else if (arg == "--write-demo")
+            error = fileValue (result.demoOutput);
         else if (arg == "--preset-file")
             error = fileValue (result.presetFile);
         else if (arg == "--preset")
@@ -124,6 +127,8 @@ juce::String RenderOptions::parse (const juce::StringArray& args, const juce::Fi
         return "choose either --preset or --preset-file, not both";
     if (result.output != juce::File() && ! result.output.hasFileExtension ("wav"))
         return "the output is always WAV: name it .wav (got '" + result.output.getFileName() + "')";
+    if (result.demoOutput != juce::File() && ! result.demoOutput.hasFileExtension ("wav"))
+        return "--write-demo writes WAV: name it .wav (got '" + result.demoOutput.getFileName() + "')";
     if (result.plot != juce::File() && ! result.plot.hasFileExtension ("png"))
         return "--plot writes PNG: name it .png (got '" + result.plot.getFileName() + "')";
     return {};

@@ -15,6 +15,7 @@ struct RenderOptions
     juce::File output; // empty: derived from the input's name
     juce::File plot; // empty: no picture
     juce::File plugin; // empty: the built-in processor
+    juce::File demoOutput; // --write-demo: only write the demo signal there
     juce::String preset;
     juce::File presetFile;
     juce::StringArray assignments; // "id=value", applied in order after any preset

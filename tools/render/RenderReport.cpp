@@ -83,6 +83,7 @@ juce::String RenderReport::toJson() const
     for (const auto& setting : settingValues)
         settingsObject->setProperty (setting.name, setting.value);
     root->setProperty ("settings", settingsVar);
+    root->setProperty ("hostParameters", hostParameters);
 
     root->setProperty ("oversampling", oversampling);
     root->setProperty ("latencySamples", latencySamples);

@@ -14,6 +14,7 @@ struct RenderReport
     juce::String preset; // factory name, preset file path or empty
     juce::StringArray settings; // "id = value" for every parameter
     juce::NamedValueSet settingValues; // by ID: numbers in their own units, choice names, bools
+    juce::Array<juce::var> hostParameters; // {id, name, normalised}: the values as hosts automate them
     juce::String outputFormat; // "32-bit float" or "24-bit"
     double sampleRate = 0.0; // Hz
     int numChannels = 0;
