@@ -18,6 +18,9 @@ juce::AudioProcessor::BusesLayout layoutFor (int numChannels)
 
 int OfflineRenderer::prepare (juce::AudioProcessor& processor, int numChannels, double sampleRate, int blockSize)
 {
+    if (numChannels != 1 && numChannels != 2)
+        return -1;
+
     processor.releaseResources();
     if (! (processor.getBusesLayout() == layoutFor (numChannels)) && ! processor.setBusesLayout (layoutFor (numChannels)))
         return -1;
