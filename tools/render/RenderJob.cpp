@@ -1,12 +1,13 @@
 #include "RenderJob.h"
 
+#include "BackgroundMeters.h"
 #include "DemoSignal.h"
+#include "MeasuredTransferCurve.h"
 #include "OfflineRenderer.h"
 #include "ParameterSettings.h"
 #include "PluginLoader.h"
 #include "ProgressBar.h"
 #include "RenderPlot.h"
-#include "TransferCurve.h"
 
 #include "core/BrevalonAudioProcessor.h"
 #include "core/ParameterIds.h"
@@ -197,7 +198,7 @@ juce::String RenderJob::run (RenderReport& report)
         stream.release(); // the writer owns it now
     }
 
-    LoudnessMeter inputMeter (source.channels, source.sampleRate), outputMeter (source.channels, source.sampleRate);
+    BackgroundMeters meters (source.channels, source.sampleRate);
     RenderPlot::Envelope inputEnvelope (source.length, RenderPlot::envelopeBuckets), outputEnvelope (source.length, RenderPlot::envelopeBuckets);
     const bool wantPlot = options.plot != juce::File();
 
@@ -214,13 +215,13 @@ juce::String RenderJob::run (RenderReport& report)
         {
             if (! source.read (block, start, n))
                 readFailed = true;
-            inputMeter.add (block, n);
+            meters.addInput (block, n);
             if (wantPlot)
                 inputEnvelope.add (block, n);
         },
         [&] (const juce::AudioBuffer<float>& block, int n)
         {
-            outputMeter.add (block, n);
+            meters.addOutput (block, n);
             if (wantPlot)
                 outputEnvelope.add (block, n);
             if (! writer->writeFromAudioSampleBuffer (block, 0, n))
@@ -232,6 +233,7 @@ juce::String RenderJob::run (RenderReport& report)
     progress.finish();
 
     writer.reset(); // finishes the header and closes the file
+    meters.finish();
     if (readFailed)
         return "reading " + options.input.getFullPathName() + " failed part-way";
     if (writeFailed || ! result.completed)
@@ -267,8 +269,8 @@ juce::String RenderJob::run (RenderReport& report)
     report.sampleRate = source.sampleRate;
     report.numChannels = source.channels;
     report.lengthInSamples = source.length;
-    report.in = inputMeter.getFigures();
-    report.out = outputMeter.getFigures();
+    report.in = meters.getInputFigures();
+    report.out = meters.getOutputFigures();
     report.oversampling = settings.currentValueText (ParameterIds::oversampling);
     report.latencySamples = latency;
     report.totalSeconds = totalSeconds;
@@ -276,7 +278,7 @@ juce::String RenderJob::run (RenderReport& report)
 
     if (wantPlot)
     {
-        const auto curve = TransferCurve::measure (*processor, source.channels, source.sampleRate, options.blockSize);
+        const auto curve = MeasuredTransferCurve::measure (*processor, source.channels, source.sampleRate, options.blockSize);
         const auto title = "Brevalon  |  " + (options.input == juce::File() ? juce::String ("demo signal") : options.input.getFileName());
         const auto subtitle = report.settings.joinIntoString (",  ").replace (" = ", " ");
         const auto image = RenderPlot::draw (inputEnvelope, outputEnvelope, curve, title, subtitle, report.lengthSeconds());

@@ -47,13 +47,13 @@ void drawEnvelopePane (juce::Graphics& g, juce::Rectangle<float> area, const std
     g.drawText (label, area.reduced (8.0f, 4.0f), juce::Justification::topLeft);
 }
 
-void drawTransferPane (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<TransferCurve::Point>& curve)
+void drawTransferPane (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<MeasuredTransferCurve::Point>& curve)
 {
     g.setColour (paneColour);
     g.fillRect (area);
 
-    const auto lo = TransferCurve::lowestInputDb;
-    const auto hi = TransferCurve::highestInputDb;
+    const auto lo = MeasuredTransferCurve::lowestInputDb;
+    const auto hi = MeasuredTransferCurve::highestInputDb;
     const auto plot = area.reduced (44.0f, 30.0f).withTrimmedTop (10.0f);
     auto toX = [&] (float db)
     { return plot.getX() + (db - lo) / (hi - lo) * plot.getWidth(); };
@@ -115,7 +115,7 @@ void RenderPlot::Envelope::add (const juce::AudioBuffer<float>& block, int numSa
 
 juce::Image RenderPlot::draw (const Envelope& input,
                               const Envelope& output,
-                              const std::vector<TransferCurve::Point>& curve,
+                              const std::vector<MeasuredTransferCurve::Point>& curve,
                               const juce::String& title,
                               const juce::String& subtitle,
                               double lengthSeconds)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TransferCurve.h"
+#include "MeasuredTransferCurve.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -28,7 +28,7 @@ public:
 
     static juce::Image draw (const Envelope& input,
                              const Envelope& output,
-                             const std::vector<TransferCurve::Point>& curve,
+                             const std::vector<MeasuredTransferCurve::Point>& curve,
                              const juce::String& title,
                              const juce::String& subtitle,
                              double lengthSeconds);

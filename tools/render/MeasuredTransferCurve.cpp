@@ -1,10 +1,10 @@
-#include "TransferCurve.h"
+#include "MeasuredTransferCurve.h"
 
 #include "OfflineRenderer.h"
 
 #include <cmath>
 
-std::vector<TransferCurve::Point> TransferCurve::measure (juce::AudioProcessor& processor, int numChannels, double sampleRate, int blockSize)
+std::vector<MeasuredTransferCurve::Point> MeasuredTransferCurve::measure (juce::AudioProcessor& processor, int numChannels, double sampleRate, int blockSize)
 {
     const int window = static_cast<int> (sampleRate * 0.02);
     const int settle = static_cast<int> (sampleRate * 0.1);

@@ -8,7 +8,7 @@
     slowly from -36 to +6 dBFS is rendered through it, and each 20 ms window yields one point,
     input peak against output peak (both dBFS). Measured rather than modelled, so it shows what
     the rendering processor really does, hosted or not. */
-class TransferCurve
+class MeasuredTransferCurve
 {
 public:
     struct Point
