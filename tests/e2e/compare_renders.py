@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Compares two WAV renders of the same material that may start at different points: finds the
 offset between them, then reports the largest and the RMS difference over the overlap.
-Usage: compare_renders.py REFERENCE.wav OTHER.wav MAX_ABS_DIFF [MAX_OFFSET_SAMPLES [SKIP_SAMPLES]]
+Usage: compare_renders.py REFERENCE.wav OTHER.wav MAX_ABS_DIFF [MAX_OFFSET_SAMPLES [SKIP_SAMPLES [MAX_RMS_DB]]]
 The first SKIP_SAMPLES of the overlap are left out: a DAW's export may begin with a short silence
 and a gain ramp of its own.
 Exit 0 when the largest difference is within MAX_ABS_DIFF, 1 otherwise, 2 on unreadable input."""
@@ -89,6 +89,7 @@ def main():
         return 2
     limit = int(sys.argv[4]) if len(sys.argv) > 4 else 48000
     skip = int(sys.argv[5]) if len(sys.argv) > 5 else 0
+    max_rms_db = float(sys.argv[6]) if len(sys.argv) > 6 else math.inf
     try:
         rate_a, a = read_wav(sys.argv[1])
         rate_b, b = read_wav(sys.argv[2])
@@ -120,7 +121,7 @@ def main():
     if overlap < len(a[0]) // 2:
         print("compare: the renders overlap too little", file=sys.stderr)
         return 1
-    return 0 if worst <= float(sys.argv[3]) else 1
+    return 0 if worst <= float(sys.argv[3]) and db(rms) <= max_rms_db else 1
 
 
 if __name__ == "__main__":

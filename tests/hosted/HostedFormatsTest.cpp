@@ -152,6 +152,7 @@ TEST_P (HostedFormatTest, LatencyChangeWhilePlayingReachesTheHost)
         block.clear();
         reference.processBlock (block, midi);
         MessagePump::dispatchPending();
+        juce::Thread::sleep (2); // an LV2 plug-in publishes from its own message thread
     }
     EXPECT_EQ (instance->getLatencySamples(), reference.getLatencySamples());
 }

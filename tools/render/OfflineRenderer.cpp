@@ -3,6 +3,7 @@
 #include "MessagePump.h"
 
 #include <chrono>
+#include <cmath>
 
 namespace
 {
@@ -29,21 +30,31 @@ int OfflineRenderer::prepare (juce::AudioProcessor& processor, int numChannels, 
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 
-    // A few silent blocks carry the parameter values into a hosted plug-in's audio side; the
-    // latency it then reports arrives as a message.
+    // Silent blocks carry the parameter values into a hosted plug-in's audio side. The latency
+    // that follows reaches the host through messages (the plug-in's own message thread for LV2,
+    // this one for VST3) and, for LV2, through a port read after each block. JUCE's LV2 host
+    // also creates a new plug-in instance on every preparation, which meets the parameter values
+    // only in its first blocks, so the processor is not prepared again afterwards: half a second
+    // of silence lets every smoothed value settle, and silence leaves the signal state clear.
     juce::AudioBuffer<float> silence (numChannels, blockSize);
     juce::MidiBuffer midi;
-    for (int i = 0; i < 4; ++i)
+    const int minimumRounds = static_cast<int> (std::ceil (0.5 * sampleRate / blockSize));
+    const int maximumRounds = minimumRounds * 4;
+    int lastLatency = processor.getLatencySamples();
+
+    for (int round = 0, steady = 0; round < maximumRounds && (round < minimumRounds || steady < 5); ++round)
     {
         silence.clear();
+        midi.clear();
         processor.processBlock (silence, midi);
         MessagePump::dispatchPending();
-    }
+        juce::Thread::sleep (1);
 
-    processor.releaseResources();
-    processor.prepareToPlay (sampleRate, blockSize);
-    MessagePump::dispatchPending();
-    return processor.getLatencySamples();
+        const int latency = processor.getLatencySamples();
+        steady = latency == lastLatency ? steady + 1 : 0;
+        lastLatency = latency;
+    }
+    return lastLatency;
 }
 
 OfflineRenderer::Result OfflineRenderer::render (juce::AudioProcessor& processor,

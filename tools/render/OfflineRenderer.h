@@ -17,11 +17,11 @@ public:
     /** Fraction done, 0 ... 1. */
     using Progress = std::function<void (double)>;
 
-    /** Sets the bus layout for numChannels (mono or stereo), prepares the processor, lets it take
-        its parameter values and report its latency (hosted plug-ins get parameter changes with the
-        next audio block and publish latency through the message thread), then prepares it again
-        from a clean state. Message thread. Returns the latency in samples, or -1 for a channel
-        count other than 1 or 2 or a layout the processor refuses. */
+    /** Sets the bus layout for numChannels (mono or stereo), prepares the processor, and feeds it
+        silence until it has taken its parameter values, its smoothed values have settled and the
+        latency it reports has held still (hosted plug-ins get parameter changes with the next
+        audio block and publish latency through messages). Message thread. Returns the latency in
+        samples, or -1 for a channel count other than 1 or 2 or a layout the processor refuses. */
     static int prepare (juce::AudioProcessor& processor, int numChannels, double sampleRate, int blockSize);
 
     struct Result
