@@ -4,12 +4,16 @@
 # set, saved), exports it with ardour7-export and compares the export with brevalon-render's
 # output for the same settings. A plug-in that Ardour cannot load would leave a stub processor
 # and a successful export, so the session is also reloaded and checked for stubs.
-# Usage: ardour_e2e.sh BREVALON_RENDER VST3_BUNDLE WORK_FOLDER
+# With FORMAT lv2 the LV2 bundle goes the same way at its default settings: JUCE's LV2 plug-ins
+# publish their parameters as LV2 patch properties, and Ardour's Lua API (set_processor_param)
+# reaches only control ports.
+# Usage: ardour_e2e.sh BREVALON_RENDER BUNDLE WORK_FOLDER [vst3|lv2]
 set -euo pipefail
 
 render=$1
 bundle=$2
 work=$3
+format=${4:-vst3}
 here=$(cd "$(dirname "$0")" && pwd)
 
 fail() { echo "ardour_e2e: $*" >&2; exit 1; }
@@ -20,28 +24,41 @@ done
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
 [ -x "$scanner" ] || fail "no VST3 scanner at $scanner"
 [ -d "$bundle" ] || fail "no bundle at $bundle"
+case "$format" in
+    vst3) plugin_type=VST3 ;;
+    lv2) plugin_type=LV2 ;;
+    *) fail "unknown format '$format'" ;;
+esac
 
 rm -rf "$work"
 mkdir -p "$work/home"
 # Ardour keeps its plug-in cache and configuration under HOME: a private one keeps the user's
 # own Ardour set-up out of the test and the test out of it.
 export HOME="$work/home"
-export VST3_PATH
+export VST3_PATH LV2_PATH
 VST3_PATH=$(dirname "$bundle")
+LV2_PATH=$(dirname "$bundle")
 export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
 
 # Settings that make the clipper work hard, as brevalon-render takes them.
 settings=(--set mode=Hard --set input=6 --set shape=35 --set ceiling=-2 --set mix=90 --set edge=20 --set oversampling=8x)
+expected_parameters=11
+if [ "$format" = lv2 ]; then
+    settings=()
+    expected_parameters=0
+fi
 session_dir="$work/session"
 session_name="brevalon-e2e"
 
-echo "== index the bundle with Ardour's VST3 scanner"
-LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$bundle" || fail "the VST3 scanner failed on $bundle"
-grep -qs 'name="Brevalon"' "$HOME"/.cache/ardour7/vst/*.v3i || fail "Ardour's plug-in cache does not list Brevalon"
+if [ "$format" = vst3 ]; then
+    echo "== index the bundle with Ardour's VST3 scanner"
+    LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$bundle" || fail "the VST3 scanner failed on $bundle"
+    grep -qs 'name="Brevalon"' "$HOME"/.cache/ardour7/vst/*.v3i || fail "Ardour's plug-in cache does not list Brevalon"
+fi
 
 echo "== the material and the settings as a host sets them"
 "$render" --write-demo "$work/demo.wav" >/dev/null
-"$render" "$work/demo.wav" -o "$work/probe.wav" --json --no-progress "${settings[@]}" > "$work/settings.json"
+"$render" "$work/demo.wav" -o "$work/probe.wav" --json --no-progress ${settings[@]+"${settings[@]}"} > "$work/settings.json"
 lua_values=$(python3 - "$work/settings.json" <<'PY'
 import json, sys
 report = json.load(open(sys.argv[1]))
@@ -52,6 +69,7 @@ PY
 echo "== build the session with ardour7-lua"
 cat > "$work/build-session.lua" <<LUA
 local values = { $lua_values }
+local expected = $expected_parameters
 AudioEngine:set_backend ("None (Dummy)", "", "")
 if AudioEngine:start (false) ~= 0 then error ("the dummy audio engine did not start") end
 local s = create_session ("$session_dir", "$session_name", 48000)
@@ -71,20 +89,23 @@ ARDOUR.LuaAPI.usleep (1000000)
 s:disable_record (false, false)
 track:rec_enable_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
 
-local plugin = ARDOUR.LuaAPI.new_plugin (s, "Brevalon", ARDOUR.PluginType.VST3, "")
-if plugin:isnil () then error ("Ardour found no VST3 plug-in named Brevalon") end
+local plugin = ARDOUR.LuaAPI.new_plugin (s, "Brevalon", ARDOUR.PluginType.$plugin_type, "")
+if plugin:isnil () then error ("Ardour found no $plugin_type plug-in named Brevalon") end
 if track:add_processor_by_index (plugin, 0, nil, true) ~= 0 then error ("could not insert Brevalon") end
 
 local insert = plugin:to_insert ():plugin (0)
 local set = 0
 for i = 0, insert:parameter_count () - 1 do
     local value = values[insert:parameter_label (i)]
-    if value ~= nil then
-        ARDOUR.LuaAPI.set_processor_param (plugin, i, value)
+    if value ~= nil and expected > 0 then
+        -- The host's range: 0 ... 1 for VST3.
+        local desc = ARDOUR.ParameterDescriptor ()
+        local _, t = insert:get_parameter_descriptor (i, desc)
+        ARDOUR.LuaAPI.set_processor_param (plugin, i, t[2].lower + value * (t[2].upper - t[2].lower))
         set = set + 1
     end
 end
-if set ~= 11 then error ("set " .. set .. " of 11 parameters") end
+if set ~= expected then error ("set " .. set .. " of " .. expected .. " parameters") end
 
 s:save_state ("", false, false, false, false, false)
 s:save_state ("with-brevalon", false, false, false, false, false)
@@ -149,7 +170,7 @@ grep -E "^  |unknown" "$work/check-session.log"
 grep -q "unknown=0 brevalon=1" "$work/check-session.log" || fail "the session holds stub processors or no Brevalon"
 
 echo "== brevalon-render with the same settings, and the comparison"
-"$render" "$work/material.wav" -o "$work/brevalon-render.wav" --no-progress "${settings[@]}" > "$work/render.log"
+"$render" "$work/material.wav" -o "$work/brevalon-render.wav" --no-progress ${settings[@]+"${settings[@]}"} > "$work/render.log"
 grep -E "Oversampling|Output  " "$work/render.log"
 # Ardour's export could start a little earlier or later than the session start: the comparison
 # finds that offset first. Ardour begins playback with about 5 ms of silence and a declick gain
