@@ -6,9 +6,12 @@
 #include "OfflineRenderer.h"
 #include "ParameterSettings.h"
 #include "PluginLoader.h"
+#include "RenderJob.h"
 
 #include "core/BrevalonAudioProcessor.h"
 #include "core/ParameterIds.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +237,51 @@ TEST_P (HostedFormatTest, StateRoundTripsByteForByteAndRestoresTheParameters)
         EXPECT_NEAR (after->getValue(), before->getValue(), 1.0e-6f) << name;
         EXPECT_NEAR (after->getValue(), parameter->getValue(), 1.0e-6f) << name;
     }
+}
+
+TEST_P (HostedFormatTest, MonoFileThroughTheRenderToolMatchesTheBuiltInProcessor)
+{
+    // A stereo-only bundle (JUCE's LV2) gets the mono file as dual mono; the result must still
+    // be the built-in processor's mono render.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("brevalon-hosted-mono", "");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto demo = DemoSignal::create();
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (folder.getChildFile ("mono.wav"));
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), DemoSignal::sampleRate, 1, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        writer->writeFromAudioSampleBuffer (demo, 0, demo.getNumSamples());
+    }
+
+    auto renderWith = [&] (juce::StringArray args, const juce::String& output)
+    {
+        args.addArray ({ "mono.wav", "-o", output, "--set", "oversampling=2x", "--set", "input=8", "--no-progress" });
+        RenderOptions options;
+        EXPECT_EQ (RenderOptions::parse (args, folder, options), juce::String());
+        RenderReport report;
+        EXPECT_EQ (RenderJob (options, folder).run (report), juce::String());
+        juce::AudioBuffer<float> audio;
+        std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (folder.getChildFile (output)), true));
+        if (reader != nullptr)
+        {
+            audio.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+            reader->read (&audio, 0, audio.getNumSamples(), 0, true, false);
+        }
+        return audio;
+    };
+
+    const auto own = renderWith ({}, "own.wav");
+    const auto hosted = renderWith ({ "--plugin", GetParam().path }, "hosted.wav");
+    folder.deleteRecursively();
+
+    ASSERT_EQ (own.getNumChannels(), 1);
+    ASSERT_EQ (hosted.getNumChannels(), 1);
+    ASSERT_EQ (hosted.getNumSamples(), demo.getNumSamples());
+    float worst = 0.0f;
+    for (int i = 0; i < demo.getNumSamples(); ++i)
+        worst = std::max (worst, std::abs (hosted.getSample (0, i) - own.getSample (0, i)));
+    EXPECT_EQ (worst, 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles,

@@ -180,7 +180,15 @@ juce::String RenderJob::run (RenderReport& report)
         report.processor = options.plugin.getFullPathName() + " (" + hosted->getPluginDescription().pluginFormatName + ")";
     }
 
-    const int latency = OfflineRenderer::prepare (*processor, source.channels, source.sampleRate, options.blockSize);
+    // JUCE's LV2 build has stereo ports only: a mono file then goes through as dual mono, as a
+    // host feeds a mono track into a stereo insert, and the left output is kept.
+    int processingChannels = source.channels;
+    int latency = OfflineRenderer::prepare (*processor, processingChannels, source.sampleRate, options.blockSize);
+    if (latency < 0 && source.channels == 1)
+    {
+        processingChannels = 2;
+        latency = OfflineRenderer::prepare (*processor, processingChannels, source.sampleRate, options.blockSize);
+    }
     if (latency < 0)
         return "the processor does not accept " + juce::String (source.channels == 1 ? "mono" : "stereo") + " audio";
 
@@ -207,7 +215,7 @@ juce::String RenderJob::run (RenderReport& report)
 
     const auto result = OfflineRenderer::render (
         *processor,
-        source.channels,
+        processingChannels,
         source.length,
         latency,
         options.blockSize,
@@ -215,6 +223,8 @@ juce::String RenderJob::run (RenderReport& report)
         {
             if (! source.read (block, start, n))
                 readFailed = true;
+            for (int ch = source.channels; ch < processingChannels; ++ch)
+                block.copyFrom (ch, 0, block, 0, 0, n);
             meters.addInput (block, n);
             if (wantPlot)
                 inputEnvelope.add (block, n);
@@ -278,7 +288,7 @@ juce::String RenderJob::run (RenderReport& report)
 
     if (wantPlot)
     {
-        const auto curve = MeasuredTransferCurve::measure (*processor, source.channels, source.sampleRate, options.blockSize);
+        const auto curve = MeasuredTransferCurve::measure (*processor, processingChannels, source.sampleRate, options.blockSize);
         const auto title = "Brevalon  |  " + (options.input == juce::File() ? juce::String ("demo signal") : options.input.getFileName());
         const auto subtitle = report.settings.joinIntoString (",  ").replace (" = ", " ");
         const auto image = RenderPlot::draw (inputEnvelope, outputEnvelope, curve, title, subtitle, report.lengthSeconds());
