@@ -47,6 +47,10 @@ constexpr SegmentSpec segmentSpecs[BrevalonGUI::numSegmentButtons] = {
 };
 
 constexpr int numModeButtons = 3;
+
+// Smallest panel whose fixed parts are kept in a cached image, in logical pixels.
+constexpr int minimumCachedWidth = 400;
+constexpr int minimumCachedHeight = 240;
 constexpr int timerIntervalMs = 33;
 
 const juce::String editTransaction { "Edit Brevalon" };
@@ -392,6 +396,9 @@ void BrevalonGUI::resized()
 
     for (size_t i = 0; i < valueLabels.size(); ++i)
         placeValueLabel (valueLabels[i], knobs[i].getBounds(), i == shapeKnob);
+
+    // The fixed parts follow the size and the knob bounds set above.
+    fixedLayer = {};
 }
 
 void BrevalonGUI::placeKnob (juce::Component& knob, juce::Rectangle<float> cell)
@@ -508,9 +515,56 @@ std::shared_ptr<juce::Drawable> BrevalonGUI::createDrawableFromSvgText (const ju
 //==============================================================================
 void BrevalonGUI::paint (juce::Graphics& g)
 {
+    // The timer repaints the whole panel every 33 ms in every open editor, yet most of the picture
+    // (plate, texture, section panels, titles, scales and captions) changes only with the size and
+    // the power state. Drawn afresh it costs most of a frame, text above all: the panel shows more
+    // glyph and size pairs than the renderer's glyph cache keeps, so every frame missed it. Those
+    // fixed parts are therefore drawn once into an image that each frame copies in, and only the
+    // live parts are drawn over it. The live parts never touch a pixel that a fixed part drawn after
+    // them would cover, so the picture is the same as that of the direct paint below.
+    if (canUseFixedLayer (g))
+    {
+        updateFixedLayer();
+        g.drawImageAt (fixedLayer, 0, 0);
+        paintContents (g, PanelGraphics::Parts::liveOnly);
+        return;
+    }
+
     paintBackdrop (g);
     paintHeader (g);
     paintContents (g);
+}
+
+void BrevalonGUI::setFixedLayerCaching (bool shouldCache)
+{
+    fixedLayerCaching = shouldCache;
+    fixedLayer = {};
+}
+
+bool BrevalonGUI::canUseFixedLayer (const juce::Graphics& g) const
+{
+    // A copied pixel equals a drawn one only where a logical pixel is a device pixel; on a scaled
+    // display the panel draws directly. Below the minimum size the proportional layout squeezes the
+    // pixel-sized insets of the meters until live and fixed parts overlap.
+    return fixedLayerCaching
+           && getWidth() >= minimumCachedWidth && getHeight() >= minimumCachedHeight
+           && std::abs (g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) < 1.0e-6f;
+}
+
+void BrevalonGUI::updateFixedLayer()
+{
+    if (fixedLayer.isValid() && fixedLayer.getWidth() == getWidth() && fixedLayer.getHeight() == getHeight() && fixedLayerPowerOn == powerOn)
+        return;
+
+    // Software pixels, as the renderer that draws the panel itself uses on every desktop here; the
+    // backdrop fills it opaquely, so copying it in replaces whatever lay below.
+    fixedLayer = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true, juce::SoftwareImageType());
+    fixedLayerPowerOn = powerOn;
+
+    juce::Graphics layer (fixedLayer);
+    paintBackdrop (layer);
+    paintHeader (layer);
+    paintContents (layer, PanelGraphics::Parts::fixedOnly);
 }
 
 void BrevalonGUI::paintBackdrop (juce::Graphics& g)
@@ -562,7 +616,7 @@ void BrevalonGUI::paintHeader (juce::Graphics& g)
     g.drawFittedText ("PEAK SHAPER & LOUDNESS CLIPPER", 0, toInt (m + b - s), toInt (W), toInt (s), juce::Justification::centred, 1);
 }
 
-void BrevalonGUI::paintContents (juce::Graphics& g)
+void BrevalonGUI::paintContents (juce::Graphics& g, PanelGraphics::Parts parts)
 {
     const auto W = static_cast<float> (getWidth());
     const auto H = static_cast<float> (getHeight());
@@ -595,17 +649,21 @@ void BrevalonGUI::paintContents (juce::Graphics& g)
 
     const auto meters = readMeters();
 
-    MeterDisplay::paintLevelMeter (g, *this, { x0, my, lw, mh }, meters.inputLeft, meters.inputRight, "INPUT");
-    MeterDisplay::paintLevelMeter (g, *this, { rightX, my, rw, mh }, meters.outputLeft, meters.outputRight, "OUTPUT");
+    MeterDisplay::paintLevelMeter (g, *this, { x0, my, lw, mh }, meters.inputLeft, meters.inputRight, "INPUT", parts);
+    MeterDisplay::paintLevelMeter (g, *this, { rightX, my, rw, mh }, meters.outputLeft, meters.outputRight, "OUTPUT", parts);
 
-    TransferDisplay::paintTransferDisplay (g, *this, { cx, my, cw, mh });
+    TransferDisplay::paintTransferDisplay (g, *this, { cx, my, cw, mh }, parts);
 
     {
         const auto q = juce::jmax (0.0f, 0.92f * cw);
         const auto v = juce::jmax (0.0f, 0.84f * mh);
         const auto z = juce::jmin (v, 0.18f * v);
-        MeterDisplay::paintClipMeter (g, *this, { cx + 0.04f * cw + 0.845f * q, my + 0.08f * mh + z + 0.1f * (v - z), 0.16f * q, 0.72f * (v - z) }, clipDisplay);
+        MeterDisplay::paintClipMeter (g, *this, { cx + 0.04f * cw + 0.845f * q, my + 0.08f * mh + z + 0.1f * (v - z), 0.16f * q, 0.72f * (v - z) }, clipDisplay, parts);
     }
+
+    // Captions, the brand block and the oversampling caption are all fixed.
+    if (! PanelGraphics::drawsFixed (parts))
+        return;
 
     const auto caption = [this, &g] (int index)
     { paintKnobCaption (g, knobCaptions[static_cast<size_t> (index)], knobs[static_cast<size_t> (index)].getBounds().toFloat()); };

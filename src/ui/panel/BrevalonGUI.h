@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/BrevalonAudioProcessor.h"
+#include "ui/panel/PanelGraphics.h"
 #include "ui/panel/PanelPalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -180,6 +181,10 @@ public:
         processor as the source. */
     void setMeterSource (std::function<MeterValues()> source);
 
+    /** Lets paint keep the fixed parts of the picture in a cached image (the default) or draw
+        everything directly on every frame; both give the same pixels. */
+    void setFixedLayerCaching (bool shouldCache);
+
     /** The maker's emblem from the embedded SVG text; empty when the text does not parse. */
     static std::shared_ptr<juce::Drawable> createLogoDrawable();
     static std::shared_ptr<juce::Drawable> createDrawableFromSvgText (const juce::String& svgText);
@@ -194,9 +199,12 @@ private:
 
     void paintBackdrop (juce::Graphics& g);
     void paintHeader (juce::Graphics& g);
-    void paintContents (juce::Graphics& g);
+    void paintContents (juce::Graphics& g, PanelGraphics::Parts parts = PanelGraphics::Parts::all);
     void paintKnobCaption (juce::Graphics& g, const KnobCaption& caption, juce::Rectangle<float> knobBounds);
     void paintBrandBlock (juce::Graphics& g, juce::Rectangle<float> area);
+
+    bool canUseFixedLayer (const juce::Graphics& g) const;
+    void updateFixedLayer();
 
     BrevalonAudioProcessor& processor;
     const PanelPalette palette;
@@ -222,6 +230,12 @@ private:
     float clipDisplay = 0.0f; // smoothed clip amount, 0 ... 1
     std::shared_ptr<juce::Drawable> logoDrawable;
     std::function<MeterValues()> meterSource;
+
+    // Backdrop, header and the fixed parts of the contents at the panel's size, drawn for
+    // fixedLayerPowerOn; emptied by resized. Message thread only.
+    juce::Image fixedLayer;
+    bool fixedLayerPowerOn = true;
+    bool fixedLayerCaching = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevalonGUI)
 };

@@ -66,8 +66,10 @@ void MeterDisplay::paintSectionPanel (juce::Graphics& g, const BrevalonGUI& pane
     g.fillRoundedRectangle ({ x, y, w, juce::jmin (h, 0.16f * h) }, cornerSize);
 }
 
-void MeterDisplay::paintLevelMeter (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, float leftLevel, float rightLevel, const juce::String& title)
+void MeterDisplay::paintLevelMeter (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, float leftLevel, float rightLevel, const juce::String& title, PanelGraphics::Parts parts)
 {
+    const auto fixedParts = PanelGraphics::drawsFixed (parts);
+    const auto liveParts = PanelGraphics::drawsLive (parts);
     const auto& palette = panel.getPalette();
     const auto powerOn = panel.isPowerOnShown();
     const auto x = area.getX();
@@ -75,7 +77,8 @@ void MeterDisplay::paintLevelMeter (juce::Graphics& g, const BrevalonGUI& panel,
     const auto w = area.getWidth();
     const auto h = area.getHeight();
 
-    paintSectionPanel (g, panel, area, 0.035f * h);
+    if (fixedParts)
+        paintSectionPanel (g, panel, area, 0.035f * h);
 
     const auto ix = x + 0.16f * w;
     const auto iw = juce::jmax (0.0f, 0.68f * w);
@@ -83,9 +86,12 @@ void MeterDisplay::paintLevelMeter (juce::Graphics& g, const BrevalonGUI& panel,
     const auto ih = juce::jmax (0.0f, 0.9f * h);
 
     const auto a = juce::jmin (ih, 0.11f * ih);
-    g.setColour (powerOn ? palette.textColour : palette.dimTextColour);
-    g.setFont (boldFont (juce::jmax (1.0f, juce::jmin (0.16f * w, 0.62f * a))));
-    g.drawFittedText (title, toInt (ix), toInt (iy), toInt (iw), toInt (a), juce::Justification::centred, 1);
+    if (fixedParts)
+    {
+        g.setColour (powerOn ? palette.textColour : palette.dimTextColour);
+        g.setFont (boldFont (juce::jmax (1.0f, juce::jmin (0.16f * w, 0.62f * a))));
+        g.drawFittedText (title, toInt (ix), toInt (iy), toInt (iw), toInt (a), juce::Justification::centred, 1);
+    }
 
     const auto r = ih - a;
     const auto y1 = iy + a;
@@ -113,7 +119,11 @@ void MeterDisplay::paintLevelMeter (juce::Graphics& g, const BrevalonGUI& panel,
 
     for (const auto& [barX, level] : bars)
     {
-        paintBar (g, { barX, barTop, bw, barHeight }, 0.18f * bw, panel.scaledThickness (0.0014f));
+        if (fixedParts)
+            paintBar (g, { barX, barTop, bw, barHeight }, 0.18f * bw, panel.scaledThickness (0.0014f));
+
+        if (! liveParts)
+            continue;
 
         const auto lit = litSegmentCount (level, levelSegments);
         const auto barBottom = barTop + barHeight;
@@ -142,6 +152,9 @@ void MeterDisplay::paintLevelMeter (juce::Graphics& g, const BrevalonGUI& panel,
         }
     }
 
+    if (! fixedParts)
+        return;
+
     const auto scaleColour = powerOn ? palette.mutedColour : palette.mutedColour.brighter (0.15f);
 
     g.setColour (powerOn ? palette.dimTextColour : palette.mutedColour.brighter (0.15f));
@@ -160,8 +173,9 @@ void MeterDisplay::paintLevelMeter (juce::Graphics& g, const BrevalonGUI& panel,
         g.drawFittedText (marks[k], toInt (x), toInt (st + static_cast<float> (k) * (sb - st) / 5.0f - 0.018f * h), toInt (0.16f * w), toInt (0.036f * h), juce::Justification::centredRight, 1);
 }
 
-void MeterDisplay::paintClipMeter (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, float value)
+void MeterDisplay::paintClipMeter (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, float value, PanelGraphics::Parts parts)
 {
+    const auto fixedParts = PanelGraphics::drawsFixed (parts);
     const auto& palette = panel.getPalette();
     const auto powerOn = panel.isPowerOnShown();
     const auto x = area.getX();
@@ -169,7 +183,8 @@ void MeterDisplay::paintClipMeter (juce::Graphics& g, const BrevalonGUI& panel, 
     const auto w = area.getWidth();
     const auto h = area.getHeight();
 
-    paintSectionPanel (g, panel, area, 0.05f * h);
+    if (fixedParts)
+        paintSectionPanel (g, panel, area, 0.05f * h);
 
     if (! powerOn)
         value = 0.0f;
@@ -181,16 +196,25 @@ void MeterDisplay::paintClipMeter (juce::Graphics& g, const BrevalonGUI& panel, 
     const auto a = juce::jmin (ih, 0.18f * ih);
     const auto r = ih - a;
 
-    g.setColour ((powerOn ? palette.textColour : palette.dimTextColour).withAlpha (static_cast<juce::uint8> (0xcc)));
-    g.setFont (boldFont (juce::jmax (1.0f, juce::jmin (0.18f * w, 0.35f * a))));
-    g.drawFittedText ("CLIP AMOUNT", toInt (ix), toInt (iy), toInt (iw), toInt (a), juce::Justification::centred, 2);
+    if (fixedParts)
+    {
+        g.setColour ((powerOn ? palette.textColour : palette.dimTextColour).withAlpha (static_cast<juce::uint8> (0xcc)));
+        g.setFont (boldFont (juce::jmax (1.0f, juce::jmin (0.18f * w, 0.35f * a))));
+        g.drawFittedText ("CLIP AMOUNT", toInt (ix), toInt (iy), toInt (iw), toInt (a), juce::Justification::centred, 2);
+    }
 
     const auto bx = ix + 0.16f * iw;
     const auto bw = 0.68f * iw;
     const auto by = iy + a + 0.04f * r;
     const auto bh = 0.92f * r;
 
-    paintBar (g, { bx, by, bw, bh }, 0.1f * bw, panel.scaledThickness (0.0014f));
+    if (fixedParts)
+        paintBar (g, { bx, by, bw, bh }, 0.1f * bw, panel.scaledThickness (0.0014f));
+
+    // Segments, scale and read-out change or may overlap: on a narrow meter the segments' fixed
+    // inset reaches into the scale's text boxes, so the scale is drawn over them each frame.
+    if (! PanelGraphics::drawsLive (parts))
+        return;
 
     const auto q = panel.scaledThickness (0.002f);
     const auto lit = litSegmentCount (value, clipSegments);

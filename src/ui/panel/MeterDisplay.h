@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/panel/PanelGraphics.h"
 #include "ui/panel/PanelPalette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,10 +21,10 @@ public:
     static void paintSectionPanel (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, float cornerSize);
 
     /** A stereo bar pair with title, channel letters and a 0 dB to -INF scale; levels 0 ... 1. */
-    static void paintLevelMeter (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, float leftLevel, float rightLevel, const juce::String& title);
+    static void paintLevelMeter (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, float leftLevel, float rightLevel, const juce::String& title, PanelGraphics::Parts parts = PanelGraphics::Parts::all);
 
     /** The "CLIP AMOUNT" bar with its percent scale and read-out; value 0 ... 1. */
-    static void paintClipMeter (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, float value);
+    static void paintClipMeter (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, float value, PanelGraphics::Parts parts = PanelGraphics::Parts::all);
 
     /** Colour of a lit segment at relative height j (0 < j <= 1): red at the top, yellow below it,
         orange of growing brightness underneath. */

@@ -68,16 +68,15 @@ float TransferDisplay::transferCurveY (float x, const CurveInputs& inputs)
     return 1.0f - (juce::jlimit (-1.0f, 1.0f, y) + 1.0f) / 2.0f;
 }
 
-void TransferDisplay::paintTransferDisplay (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area)
+void TransferDisplay::paintTransferDisplay (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, PanelGraphics::Parts parts)
 {
     const auto& palette = panel.getPalette();
     const auto powerOn = panel.isPowerOnShown();
+
     const auto x = area.getX();
     const auto y = area.getY();
     const auto w = area.getWidth();
     const auto h = area.getHeight();
-
-    MeterDisplay::paintSectionPanel (g, panel, area, 0.04f * h);
 
     const auto fx = x + 0.05f * w;
     const auto gw = juce::jmax (0.0f, 0.9f * w);
@@ -86,46 +85,55 @@ void TransferDisplay::paintTransferDisplay (juce::Graphics& g, const BrevalonGUI
     const auto hb = juce::jmin (gh, 0.18f * gh);
     const auto mw = juce::jmin (gw, 0.385f * gw);
 
-    g.setColour ((powerOn ? palette.textColour : palette.dimTextColour).withAlpha (static_cast<juce::uint8> (0xcc)));
-    g.setFont (boldFont (juce::jmax (1.0f, 0.32f * hb)));
-    g.drawFittedText ("MODE", toInt (fx), toInt (top), toInt (mw), toInt (0.72f * hb), juce::Justification::centred, 1);
-    g.drawFittedText ("SHAPE", truncate (fx + mw + 0.2f * (gw - mw)), truncate (top), truncate (gw - mw), truncate (hb), juce::Justification::centred, 1);
-
     const auto r = gh - hb;
     const auto c = juce::jmin (r, 0.026f * h);
     const auto gy = top + hb + c + 4.0f;
     const auto E = 0.82f * gw;
     const auto D = juce::jmax (0.0f, r - c - 8.0f);
-    const juce::Rectangle<float> graph { fx, gy, E, D };
 
-    g.setColour (graphBackground);
-    g.fillRoundedRectangle (graph, 0.045f * D);
-    g.setColour (graphOutline);
-    g.drawRoundedRectangle (graph, 0.045f * D, panel.scaledThickness (0.0017f));
+    // Everything up to the grid and the diagonal stays the same between frames.
+    if (PanelGraphics::drawsFixed (parts))
+    {
+        MeterDisplay::paintSectionPanel (g, panel, area, 0.04f * h);
 
-    if (! powerOn)
+        g.setColour ((powerOn ? palette.textColour : palette.dimTextColour).withAlpha (static_cast<juce::uint8> (0xcc)));
+        g.setFont (boldFont (juce::jmax (1.0f, 0.32f * hb)));
+        g.drawFittedText ("MODE", toInt (fx), toInt (top), toInt (mw), toInt (0.72f * hb), juce::Justification::centred, 1);
+        g.drawFittedText ("SHAPE", truncate (fx + mw + 0.2f * (gw - mw)), truncate (top), truncate (gw - mw), truncate (hb), juce::Justification::centred, 1);
+
+        const juce::Rectangle<float> graph { fx, gy, E, D };
+
+        g.setColour (graphBackground);
+        g.fillRoundedRectangle (graph, 0.045f * D);
+        g.setColour (graphOutline);
+        g.drawRoundedRectangle (graph, 0.045f * D, panel.scaledThickness (0.0017f));
+
+        if (powerOn)
+        {
+            g.setColour (palette.gridColour);
+
+            for (int i = 1; i <= 7; ++i)
+            {
+                const auto fi = static_cast<float> (i);
+
+                if (D > 0.0f)
+                    g.fillRect (juce::Rectangle<float> (static_cast<float> (toInt (fx + fi * E / 8.0f)), gy, 1.0f, D));
+
+                if (E > 0.0f)
+                    g.fillRect (juce::Rectangle<float> (fx, static_cast<float> (toInt (gy + fi * D / 8.0f)), E, 1.0f));
+            }
+
+            juce::Path diagonal;
+            diagonal.startNewSubPath (fx, gy + D);
+            diagonal.lineTo (fx + E, gy);
+            g.setColour (diagonalColour);
+            g.strokePath (diagonal, juce::PathStrokeType (1.3f, joints, caps));
+        }
+    }
+
+    // The curve and the axis captions, which the curve's glow may reach.
+    if (! powerOn || ! PanelGraphics::drawsLive (parts))
         return;
-
-    g.setColour (palette.gridColour);
-
-    for (int i = 1; i <= 7; ++i)
-    {
-        const auto fi = static_cast<float> (i);
-
-        if (D > 0.0f)
-            g.fillRect (juce::Rectangle<float> (static_cast<float> (toInt (fx + fi * E / 8.0f)), gy, 1.0f, D));
-
-        if (E > 0.0f)
-            g.fillRect (juce::Rectangle<float> (fx, static_cast<float> (toInt (gy + fi * D / 8.0f)), E, 1.0f));
-    }
-
-    {
-        juce::Path diagonal;
-        diagonal.startNewSubPath (fx, gy + D);
-        diagonal.lineTo (fx + E, gy);
-        g.setColour (diagonalColour);
-        g.strokePath (diagonal, juce::PathStrokeType (1.3f, joints, caps));
-    }
 
     const auto inputs = curveInputsOf (panel);
     juce::Path curve;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/panel/PanelGraphics.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class BrevalonGUI;
@@ -32,5 +34,5 @@ public:
     static float transferCurveY (float x, const CurveInputs& inputs);
 
     /** The whole centre section: panel, captions, graph box and, while powered, grid and curve. */
-    static void paintTransferDisplay (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area);
+    static void paintTransferDisplay (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, PanelGraphics::Parts parts = PanelGraphics::Parts::all);
 };
