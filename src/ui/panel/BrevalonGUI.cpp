@@ -556,9 +556,10 @@ void BrevalonGUI::updateFixedLayer()
     if (fixedLayer.isValid() && fixedLayer.getWidth() == getWidth() && fixedLayer.getHeight() == getHeight() && fixedLayerPowerOn == powerOn)
         return;
 
-    // Software pixels, as the renderer that draws the panel itself uses on every desktop here; the
-    // backdrop fills it opaquely, so copying it in replaces whatever lay below.
-    fixedLayer = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true, juce::SoftwareImageType());
+    // Software pixels, as the renderer that draws the panel itself uses on every desktop here. The
+    // backdrop covers every pixel opaquely, so the layer needs no alpha channel: an opaque image is
+    // copied in pixel by pixel, where one with alpha would be blended.
+    fixedLayer = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false, juce::SoftwareImageType());
     fixedLayerPowerOn = powerOn;
 
     juce::Graphics layer (fixedLayer);
