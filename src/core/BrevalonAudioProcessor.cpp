@@ -1,6 +1,7 @@
 #include "core/BrevalonAudioProcessor.h"
 
 #include "core/ParameterIds.h"
+#include "ui/shell/BrevalonAudioProcessorEditor.h"
 
 #include <cmath>
 
@@ -74,7 +75,7 @@ bool BrevalonAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* BrevalonAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new BrevalonAudioProcessorEditor (*this);
 }
 
 bool BrevalonAudioProcessor::hasEditor() const { return true; }
