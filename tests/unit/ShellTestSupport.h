@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <ostream>
 
 namespace juce::detail
 {
@@ -13,6 +14,12 @@ namespace juce::detail
 // it to deliver asynchronous callbacks, since this build has no modal loops.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce::detail
+
+namespace juce
+{
+// Readable failure messages for name lists.
+inline void PrintTo (const StringArray& names, std::ostream* os) { *os << "[" << names.joinIntoString (" | ") << "]"; }
+} // namespace juce
 
 namespace ShellTest
 {
