@@ -1,6 +1,9 @@
 #include "core/BrevalonAudioProcessor.h"
 
 #include "core/ParameterIds.h"
+#include "state/FactoryPresets.h"
+#include "state/FullStateUndoAction.h"
+#include "state/StateBlob.h"
 #include "ui/shell/BrevalonAudioProcessorEditor.h"
 
 #include <cmath>
@@ -30,6 +33,8 @@ BrevalonAudioProcessor::BrevalonAudioProcessor() :
         if (parameters.getParameter (id) != nullptr)
             parameters.addParameterListener (id, this);
     }
+
+    userDataLibrary.configure (productInfo);
 }
 
 BrevalonAudioProcessor::~BrevalonAudioProcessor()
@@ -62,11 +67,31 @@ juce::AudioProcessorValueTreeState::ParameterLayout BrevalonAudioProcessor::crea
 //==============================================================================
 const juce::String BrevalonAudioProcessor::getName() const { return "Brevalon"; }
 
-void BrevalonAudioProcessor::prepareToPlay (double, int) {}
+void BrevalonAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    clipperChain.prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels(), chainParameters.read());
+
+    // A change reported from the audio thread before this preparation is stale now.
+    cancelPendingUpdate();
+    pendingLatency.store (-1);
+    setLatencySamples (clipperChain.getCurrentLatency());
+}
 
 void BrevalonAudioProcessor::releaseResources() {}
 
-void BrevalonAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+void BrevalonAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const auto report = clipperChain.process (buffer, getTotalNumInputChannels(), chainParameters.read());
+
+    if (report.latencyChanged)
+    {
+        pendingLatency.exchange (std::max (clipperChain.getCurrentLatency(), 0));
+        triggerAsyncUpdate();
+    }
+
+    if (report.processed)
+        meterValues.publish (report.measurements);
+}
 
 double BrevalonAudioProcessor::getTailLengthSeconds() const { return 0.05; }
 bool BrevalonAudioProcessor::acceptsMidi() const { return false; }
@@ -88,20 +113,19 @@ void BrevalonAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void BrevalonAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    StateBlob::write (createStateTree(), destData);
 }
 
 void BrevalonAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-    {
-        if (xml->hasTagName (parameters.state.getType()))
-        {
-            ScopedModifiedTrackingSuppression suppression (*this);
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
-        }
-    }
+    const auto tree = StateBlob::read (data, sizeInBytes);
+
+    if (! tree.isValid())
+        return;
+
+    applyStateTree (tree, true);
+    discardUndoTransaction();
+    undoManager.clearUndoHistory();
 }
 
 bool BrevalonAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -121,7 +145,15 @@ void BrevalonAudioProcessor::parameterChanged (const juce::String&, float)
         currentPresetModified.exchange (true);
 }
 
-void BrevalonAudioProcessor::handleAsyncUpdate() {}
+void BrevalonAudioProcessor::handleAsyncUpdate()
+{
+    const int latency = pendingLatency.exchange (-1);
+
+    if (latency < 0 || latency == getLatencySamples())
+        return;
+
+    setLatencySamples (latency);
+}
 
 //==============================================================================
 float BrevalonAudioProcessor::getPlainParameterValue (const juce::String& parameterID) const
@@ -145,13 +177,90 @@ int BrevalonAudioProcessor::getOversamplingIndex() const
 }
 
 //==============================================================================
-juce::StringArray BrevalonAudioProcessor::getFactoryPresetNames() const { return {}; }
-juce::StringArray BrevalonAudioProcessor::getUserPresetNames() const { return {}; }
-void BrevalonAudioProcessor::loadFactoryPreset (const juce::String&) {}
-bool BrevalonAudioProcessor::saveUserPreset (const juce::String&) { return false; }
-bool BrevalonAudioProcessor::loadUserPreset (const juce::String&) { return false; }
-bool BrevalonAudioProcessor::deleteUserPreset (const juce::String&) { return false; }
-bool BrevalonAudioProcessor::renameUserPreset (const juce::String&, const juce::String&) { return false; }
+juce::StringArray BrevalonAudioProcessor::getFactoryPresetNames() const { return FactoryPresets::getNames(); }
+
+juce::StringArray BrevalonAudioProcessor::getUserPresetNames() const
+{
+    return userDataLibrary.getPresetLibrary().listPresetNames();
+}
+
+void BrevalonAudioProcessor::loadFactoryPreset (const juce::String& name)
+{
+    beginUndoTransaction ("Factory Preset");
+
+    {
+        const ScopedModifiedTrackingSuppression suppression (*this);
+        const auto master = getPlainParameterValue (ParameterIds::master);
+
+        for (const auto& [id, value] : FactoryPresets::getSettings (FactoryPresets::find (name)))
+            setParameterValue (id, value);
+
+        setParameterValue (ParameterIds::master, master);
+    }
+
+    setCurrentPreset (name, false, false);
+    endUndoTransaction();
+}
+
+bool BrevalonAudioProcessor::saveUserPreset (const juce::String& name)
+{
+    if (! userDataLibrary.getPresetLibrary().writePreset (name, parameters.copyState()))
+        return false;
+
+    setCurrentPreset (name, true, false);
+    return true;
+}
+
+bool BrevalonAudioProcessor::loadUserPreset (const juce::String& name)
+{
+    juce::ValueTree tree;
+
+    if (! userDataLibrary.getPresetLibrary().readPreset (name, tree))
+        return false;
+
+    beginUndoTransaction ("Load User Preset");
+    const auto master = getPlainParameterValue (ParameterIds::master);
+    suspendProcessing (true);
+
+    {
+        const ScopedModifiedTrackingSuppression suppression (*this);
+        applyStateTree (tree, false);
+        setParameterValue (ParameterIds::master, master);
+    }
+
+    setCurrentPreset (name, true, false);
+    endUndoTransaction();
+    suspendProcessing (false);
+    return true;
+}
+
+bool BrevalonAudioProcessor::deleteUserPreset (const juce::String& name)
+{
+    if (! userDataLibrary.getPresetLibrary().deletePreset (name))
+        return false;
+
+    if (isCurrentPresetUser() && getCurrentPresetName().equalsIgnoreCase (name))
+        setCurrentPreset ("Presets", false, false);
+
+    return true;
+}
+
+bool BrevalonAudioProcessor::renameUserPreset (const juce::String& oldName, const juce::String& newName)
+{
+    if (! userDataLibrary.getPresetLibrary().renamePreset (oldName, newName))
+        return false;
+
+    if (isCurrentPresetUser() && getCurrentPresetName().equalsIgnoreCase (oldName))
+        setCurrentPreset (newName, true, false);
+
+    return true;
+}
+
+void BrevalonAudioProcessor::setParameterValue (const char* parameterID, float value)
+{
+    if (auto* parameter = parameters.getParameter (parameterID))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
 
 juce::String BrevalonAudioProcessor::getCurrentPresetName() const
 {
@@ -161,8 +270,13 @@ juce::String BrevalonAudioProcessor::getCurrentPresetName() const
 
 juce::String BrevalonAudioProcessor::getCurrentPresetDisplayName() const
 {
+    const auto modified = currentPresetModified.load();
     auto name = getCurrentPresetName();
-    return currentPresetModified.load() ? name + " *" : name;
+
+    if (name.isEmpty())
+        name = "Presets";
+
+    return modified ? name + " *" : name;
 }
 
 bool BrevalonAudioProcessor::isCurrentPresetUser() const
@@ -172,42 +286,146 @@ bool BrevalonAudioProcessor::isCurrentPresetUser() const
 }
 
 //==============================================================================
-float BrevalonAudioProcessor::getInputLevel (int channel) const noexcept
-{
-    return inputLevels[juce::jlimit (0, 1, channel)].load();
-}
+float BrevalonAudioProcessor::getInputLevel (int channel) const noexcept { return meterValues.getInputLevel (channel); }
 
-float BrevalonAudioProcessor::getOutputLevel (int channel) const noexcept
-{
-    return outputLevels[juce::jlimit (0, 1, channel)].load();
-}
+float BrevalonAudioProcessor::getOutputLevel (int channel) const noexcept { return meterValues.getOutputLevel (channel); }
 
-float BrevalonAudioProcessor::getClipAmount() const noexcept { return clipAmount.load(); }
+float BrevalonAudioProcessor::getClipAmount() const noexcept { return meterValues.getClipAmount(); }
 
 //==============================================================================
 juce::ValueTree BrevalonAudioProcessor::createStateTree() const
 {
-    return const_cast<juce::AudioProcessorValueTreeState&> (parameters).copyState();
+    auto tree = const_cast<juce::AudioProcessorValueTreeState&> (parameters).copyState();
+
+    {
+        const juce::ScopedLock lock (presetInfoLock);
+        tree.setProperty ("uiCurrentPresetName", currentPresetName, nullptr);
+        tree.setProperty ("uiCurrentPresetIsUser", currentPresetIsUser, nullptr);
+    }
+
+    tree.setProperty ("uiCurrentPresetModified", currentPresetModified.load(), nullptr);
+    tree.setProperty ("uiSavedWindowWidth", static_cast<double> (savedWindowWidth.load()), nullptr);
+    tree.setProperty ("uiSavedWindowHeight", static_cast<double> (savedWindowHeight.load()), nullptr);
+    tree.setProperty ("uiSavedWindowSizeSet", savedWindowSizeSet.load(), nullptr);
+    return tree;
 }
 
-void BrevalonAudioProcessor::applyStateTree (const juce::ValueTree& tree, bool)
+void BrevalonAudioProcessor::applyStateTree (const juce::ValueTree& tree, bool restorePresetInfo)
 {
     if (! tree.isValid())
         return;
 
     const juce::ScopedLock lock (getCallbackLock());
-    ScopedModifiedTrackingSuppression suppression (*this);
-    parameters.replaceState (tree.createCopy());
+
+    const auto name = tree.getProperty ("uiCurrentPresetName", "Presets").toString();
+    const bool isUser = tree.getProperty ("uiCurrentPresetIsUser", false);
+    const bool modified = tree.getProperty ("uiCurrentPresetModified", false);
+    const auto width = static_cast<float> (static_cast<double> (tree.getProperty ("uiSavedWindowWidth", static_cast<double> (savedWindowWidth.load()))));
+    const auto height = static_cast<float> (static_cast<double> (tree.getProperty ("uiSavedWindowHeight", static_cast<double> (savedWindowHeight.load()))));
+    const bool sizeSet = tree.getProperty ("uiSavedWindowSizeSet", savedWindowSizeSet.load());
+
+    {
+        // A copy, so that later parameter moves never write into the caller's tree (an undo
+        // snapshot, say).
+        const ScopedModifiedTrackingSuppression suppression (*this);
+        parameters.replaceState (tree.createCopy());
+    }
+
+    if (restorePresetInfo)
+        setCurrentPreset (name, isUser, modified);
+
+    // The editor rounds these to whole pixels, so only finite sizes of a plausible magnitude
+    // may get through.
+    const auto usable = [] (float size)
+    { return std::isfinite (size) && size > 0.0f && size <= maxSavedWindowDimension; };
+
+    if (sizeSet && usable (width) && usable (height))
+    {
+        savedWindowWidth.store (width);
+        savedWindowHeight.store (height);
+        savedWindowSizeSet.store (true);
+    }
+    else
+    {
+        savedWindowSizeSet.store (false);
+    }
 }
 
 void BrevalonAudioProcessor::setCurrentPreset (const juce::String& name, bool isUser, bool modified)
 {
-    const juce::ScopedLock lock (presetInfoLock);
-    currentPresetName = name;
-    currentPresetIsUser = isUser;
+    {
+        const juce::ScopedLock lock (presetInfoLock);
+        currentPresetName = name.isEmpty() ? juce::String ("Presets") : name;
+        currentPresetIsUser = isUser;
+    }
+
     currentPresetModified.store (modified);
 }
 
-void BrevalonAudioProcessor::beginUndoTransaction (const juce::String&) {}
-void BrevalonAudioProcessor::endUndoTransaction() {}
-void BrevalonAudioProcessor::discardUndoTransaction() {}
+//==============================================================================
+void BrevalonAudioProcessor::beginUndoTransaction (const juce::String& name)
+{
+    if (undoRedoInProgress.load() || transactionOpen)
+        return;
+
+    undoManager.beginNewTransaction (name);
+    transactionStartState = createStateTree().createCopy();
+    transactionOpen = true;
+}
+
+void BrevalonAudioProcessor::endUndoTransaction()
+{
+    if (! transactionOpen)
+        return;
+
+    const auto before = transactionStartState.createCopy();
+    transactionStartState = {};
+    transactionOpen = false;
+
+    if (! before.isValid())
+        return;
+
+    const auto after = createStateTree().createCopy();
+
+    if (! before.isEquivalentTo (after))
+        undoManager.perform (new FullStateUndoAction (*this, before, after));
+}
+
+void BrevalonAudioProcessor::discardUndoTransaction()
+{
+    transactionStartState = {};
+    transactionOpen = false;
+}
+
+bool BrevalonAudioProcessor::canUndo() const { return undoManager.canUndo(); }
+bool BrevalonAudioProcessor::canRedo() const { return undoManager.canRedo(); }
+
+void BrevalonAudioProcessor::undo()
+{
+    if (! canUndo() || undoRedoInProgress.exchange (true))
+        return;
+
+    discardUndoTransaction();
+
+    {
+        const ScopedModifiedTrackingSuppression suppression (*this);
+        undoManager.undo();
+    }
+
+    undoRedoInProgress.store (false);
+}
+
+void BrevalonAudioProcessor::redo()
+{
+    if (! canRedo() || undoRedoInProgress.exchange (true))
+        return;
+
+    discardUndoTransaction();
+
+    {
+        const ScopedModifiedTrackingSuppression suppression (*this);
+        undoManager.redo();
+    }
+
+    undoRedoInProgress.store (false);
+}

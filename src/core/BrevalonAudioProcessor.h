@@ -1,7 +1,11 @@
 #pragma once
 
 #include "core/ProductInfo.h"
+#include "dsp/ChainParameterReader.h"
+#include "dsp/ClipperChain.h"
+#include "dsp/MeterValues.h"
 #include "state/PresettableProcessor.h"
+#include "state/UserDataLibrary.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -72,6 +76,10 @@ public:
     juce::String getCurrentPresetName() const override;
     juce::String getCurrentPresetDisplayName() const override;
     bool isCurrentPresetUser() const override;
+    bool canUndo() const override;
+    bool canRedo() const override;
+    void undo() override;
+    void redo() override;
 
     bool isCurrentPresetModified() const noexcept { return currentPresetModified.load(); }
 
@@ -84,6 +92,11 @@ public:
 
     //==============================================================================
     // Whole-state snapshot used by the host blob and the undo history.
+
+    /** Largest saved editor width or height, in pixels, that a restored state may set; beyond
+        any display, yet far from the range where rounding to int overflows. */
+    static constexpr float maxSavedWindowDimension = 65536.0f;
+
     juce::ValueTree createStateTree() const;
     void applyStateTree (const juce::ValueTree& tree, bool restorePresetInfo);
     void setCurrentPreset (const juce::String& name, bool isUser, bool modified);
@@ -92,6 +105,9 @@ public:
     void beginUndoTransaction (const juce::String& name);
     void endUndoTransaction();
     void discardUndoTransaction();
+
+    /** The user preset files and the settings-file options; message thread. */
+    const UserDataLibrary& getUserDataLibrary() const noexcept { return userDataLibrary; }
 
     //==============================================================================
     // Saved editor size: the editor writes it (message thread), the state stores it.
@@ -130,14 +146,22 @@ private:
     juce::AudioProcessorValueTreeState parameters;
 
     // Meter values: peak-held levels of channels 0 and 1 and the clip amount, all 0 ... 1.
-    std::atomic<float> inputLevels[2] { 0.0f, 0.0f };
-    std::atomic<float> outputLevels[2] { 0.0f, 0.0f };
-    std::atomic<float> clipAmount { 0.0f };
+    MeterValues meterValues;
+
+    // Signal processing, owned by the audio thread between preparations.
+    ChainParameterReader chainParameters { parameters };
+    ClipperChain clipperChain;
+    // Latency in samples waiting for the message thread to report it; -1 means nothing pending.
+    std::atomic<int> pendingLatency { -1 };
 
     // Saved editor size: written by the editor on the message thread, stored with the project.
     std::atomic<bool> savedWindowSizeSet { false };
     std::atomic<float> savedWindowWidth { 1200.0f };
     std::atomic<float> savedWindowHeight { 800.0f };
+
+    // User preset files and settings-file options; configured with productInfo at the end of
+    // construction.
+    UserDataLibrary userDataLibrary;
 
     // Current preset information; the name is guarded by presetInfoLock, the flags are atomic.
     juce::UndoManager undoManager;
@@ -146,6 +170,16 @@ private:
     bool currentPresetIsUser = false;
     std::atomic<bool> currentPresetModified { false };
     std::atomic<bool> suppressModifiedTracking { false };
+
+    // The open undo transaction (message thread only) and the guard against re-entrant
+    // undo or redo.
+    bool transactionOpen = false;
+    juce::ValueTree transactionStartState;
+    std::atomic<bool> undoRedoInProgress { false };
+
+    /** Sets a parameter from a value in its own units, snapped and clamped to its range, and
+        tells the host. Does nothing for an unknown ID. */
+    void setParameterValue (const char* parameterID, float value);
 
     ProductInfo productInfo;
 

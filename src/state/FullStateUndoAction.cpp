@@ -1,0 +1,33 @@
+#include "state/FullStateUndoAction.h"
+
+#include "core/BrevalonAudioProcessor.h"
+
+FullStateUndoAction::FullStateUndoAction (BrevalonAudioProcessor& p, const juce::ValueTree& before, const juce::ValueTree& after) :
+    processor (p), stateBefore (before.createCopy()), stateAfter (after.createCopy())
+{
+}
+
+bool FullStateUndoAction::perform()
+{
+    if (firstPerform)
+    {
+        firstPerform = false;
+
+        if (stateAfter.isValid() && processor.createStateTree().isEquivalentTo (stateAfter))
+            return true;
+    }
+
+    return apply (stateAfter);
+}
+
+bool FullStateUndoAction::undo() { return apply (stateBefore); }
+
+bool FullStateUndoAction::apply (const juce::ValueTree& state)
+{
+    if (! state.isValid())
+        return false;
+
+    const BrevalonAudioProcessor::ScopedModifiedTrackingSuppression suppression (processor);
+    processor.applyStateTree (state, true);
+    return true;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+/** Parsing and checking of state and preset XML that comes from outside the plug-in (host
+    projects, files in the presets folder). Both may hold anything, so nothing here trusts them. */
+class StateXml
+{
+public:
+    /** Upper bound on the '<' characters of a document we agree to parse. JUCE's XML reader and
+        ValueTree recurse once per nesting level; this bound keeps that recursion far from the
+        stack limit of any host thread. A real state or preset has a dozen elements. */
+    static constexpr int maxMarkupCount = 256;
+
+    /** Parses the text into its root element, or returns null. Refuses documents with a DTD
+        (entity expansion can recurse without end or read other files) and documents with more
+        than maxMarkupCount markup characters. */
+    static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+
+    /** True for a valid tree whose parameter children carry only finite numbers in their
+        "value" property. A NaN or infinity there would reach the audio thread as a parameter
+        value. */
+    static bool hasUsableParameterValues (const juce::ValueTree& tree);
+};

@@ -1,0 +1,458 @@
+#include "core/BrevalonAudioProcessor.h"
+#include "core/ParameterIds.h"
+#include "state/FactoryPresets.h"
+#include "state/PresetLibrary.h"
+#include "state/UserDataLibrary.h"
+#include "unit/StateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+using namespace StateTestSupport;
+
+/** Every test starts and ends without a presets folder. Refuses to run unless HOME points at
+    the test home, so that no test ever touches a real user's presets. ctest runs tests in
+    parallel processes that share the test home, so the folder is held under a lock that other
+    tests of the presets folder take too. */
+class PresetFixture : public ::testing::Test
+{
+protected:
+    juce::InterProcessLock folderLock { "BrevalonTestPresetsFolder" };
+    bool locked = folderLock.enter();
+    BrevalonAudioProcessor processor;
+
+    const PresetLibrary& library() const { return processor.getUserDataLibrary().getPresetLibrary(); }
+    juce::File presetsFolder() const { return library().getPresetsFolder(); }
+    juce::File fileNamed (const juce::String& fileName) const { return presetsFolder().getChildFile (fileName); }
+
+    void SetUp() override
+    {
+        const auto* home = std::getenv ("HOME");
+        ASSERT_TRUE (locked);
+        ASSERT_NE (home, nullptr);
+        ASSERT_TRUE (juce::String (home).contains ("test-home")) << "tests must run with HOME set to the test home";
+        ASSERT_TRUE (presetsFolder().isAChildOf (juce::File (home)));
+        presetsFolder().deleteRecursively();
+    }
+
+    void TearDown() override
+    {
+        presetsFolder().deleteRecursively();
+
+        if (locked)
+            folderLock.exit();
+    }
+
+    void writeFile (const juce::String& fileName, const juce::String& text)
+    {
+        ASSERT_TRUE (presetsFolder().createDirectory().wasOk());
+        ASSERT_TRUE (fileNamed (fileName).replaceWithText (text));
+    }
+
+    juce::StringArray filesInFolder() const
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (presetsFolder(), false, "*", juce::File::findFilesAndDirectories))
+            names.add (entry.getFile().getFileName());
+
+        names.sort (false);
+        return names;
+    }
+};
+
+//==============================================================================
+TEST_F (PresetFixture, DataFolderIsTheVersionedFolderInTheUsersConfiguration)
+{
+    const auto expected = juce::File (std::getenv ("HOME")).getChildFile (".config/OstrelAudio/Brevalon/version_1.1.0");
+    EXPECT_EQ (library().getDataFolder(), expected);
+    EXPECT_EQ (presetsFolder(), expected.getChildFile ("Presets"));
+}
+
+TEST (UserDataLibrary, SettingsOptionsAddressTheSettingsFileInTheDataFolder)
+{
+    const auto options = UserDataLibrary::makeSettingsOptions (makeProductInfo());
+    EXPECT_EQ (options.applicationName, juce::String ("Brevalon"));
+    EXPECT_EQ (options.filenameSuffix, juce::String (".settings"));
+    EXPECT_EQ (options.folderName, juce::String ("OstrelAudio/Brevalon/version_1.1.0"));
+    EXPECT_FALSE (options.commonToAllUsers);
+    EXPECT_FALSE (options.ignoreCaseOfKeyNames);
+    EXPECT_FALSE (options.doNotSave);
+    EXPECT_EQ (options.millisecondsBeforeSaving, 3000);
+    EXPECT_EQ (options.storageFormat, juce::PropertiesFile::storeAsXML);
+    EXPECT_EQ (options.processLock, nullptr);
+
+    BrevalonAudioProcessor processor;
+    EXPECT_TRUE (processor.getUserDataLibrary().isConfigured());
+    EXPECT_EQ (processor.getUserDataLibrary().getSettingsOptions().folderName, options.folderName);
+}
+
+TEST (PresetLibraryUnconfigured, EveryOperationFails)
+{
+    PresetLibrary library;
+    juce::ValueTree tree ("PARAMETERS");
+    EXPECT_EQ (library.getPresetFile ("x"), juce::File());
+    EXPECT_TRUE (library.listPresetNames().isEmpty());
+    EXPECT_FALSE (library.writePreset ("x", tree));
+    EXPECT_FALSE (library.readPreset ("x", tree));
+    EXPECT_FALSE (library.deletePreset ("x"));
+    EXPECT_FALSE (library.renamePreset ("x", "y"));
+}
+
+//==============================================================================
+struct NameCase
+{
+    const char* label;
+    const char* name;
+    const char* fileStem;
+};
+
+class PresetNameFilter : public PresetFixture, public ::testing::WithParamInterface<NameCase>
+{
+};
+
+TEST_P (PresetNameFilter, KeepsOnlyPlainCharactersAndStaysInThePresetsFolder)
+{
+    const auto& c = GetParam();
+    const auto name = juce::String::fromUTF8 (c.name);
+    EXPECT_EQ (PresetLibrary::sanitisePresetName (name), juce::String::fromUTF8 (c.fileStem));
+
+    const auto file = library().getPresetFile (name);
+    EXPECT_EQ (file.getParentDirectory(), presetsFolder());
+    EXPECT_EQ (file.getFileName(), juce::String::fromUTF8 (c.fileStem) + ".xml");
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          PresetNameFilter,
+                          ::testing::Values (NameCase { "Plain", "My Preset_2-b", "My Preset_2-b" },
+                                             NameCase { "Trimmed", "  Loud \t\n", "Loud" },
+                                             NameCase { "OnlyDropped", "!!!", "Preset" },
+                                             NameCase { "Empty", "", "Preset" },
+                                             NameCase { "Blank", "   ", "Preset" },
+                                             NameCase { "TrimBeforeFilter", "! lead & trail !", " lead  trail " },
+                                             NameCase { "Slashes", "a/b\\c", "abc" },
+                                             NameCase { "ParentFolder", "../../../etc/passwd", "etcpasswd" },
+                                             NameCase { "DotsOnly", "..", "Preset" },
+                                             NameCase { "AbsolutePath", "/tmp/x", "tmpx" },
+                                             NameCase { "DriveLetter", "C:\\Windows\\x", "CWindowsx" },
+                                             NameCase { "ControlCharacters", "a\x01\x7f"
+                                                                             "b",
+                                                        "ab" },
+                                             NameCase { "NonAscii", "Caf\xc3\xa9 \xe2\x86\x92 Bus", "Caf  Bus" },
+                                             NameCase { "Ampersand", "Rock & Roll", "Rock  Roll" },
+                                             NameCase { "XmlExtensionKept", "a.xml", "axml" }),
+                          [] (const auto& info)
+                          { return std::string (info.param.label); });
+
+TEST_F (PresetFixture, VeryLongNamesStayInsideThePresetsFolderAndFailCleanly)
+{
+    const auto name = juce::String::repeatedString ("../x", 200);
+    EXPECT_EQ (library().getPresetFile (name).getParentDirectory(), presetsFolder());
+
+    processor.setCurrentPreset ("Before", false, false);
+    EXPECT_FALSE (processor.saveUserPreset (juce::String::repeatedString ("n", 400)));
+    EXPECT_EQ (processor.getCurrentPresetName(), juce::String ("Before"));
+    EXPECT_TRUE (filesInFolder().isEmpty());
+}
+
+//==============================================================================
+TEST_F (PresetFixture, NameOfDroppedCharactersSavesAsPresetAndKeepsTheTypedName)
+{
+    ASSERT_TRUE (processor.saveUserPreset ("!!!"));
+    EXPECT_TRUE (fileNamed ("Preset.xml").existsAsFile());
+    EXPECT_EQ (processor.getCurrentPresetName(), juce::String ("!!!"));
+    EXPECT_TRUE (processor.isCurrentPresetUser());
+    EXPECT_EQ (processor.getUserPresetNames(), juce::StringArray ("Preset"));
+}
+
+TEST_F (PresetFixture, NamesDifferingInDroppedCharactersShareAFile)
+{
+    setPlain (processor, ParameterIds::shape, 20.0f);
+    ASSERT_TRUE (processor.saveUserPreset ("Drums"));
+    setPlain (processor, ParameterIds::shape, 70.0f);
+    ASSERT_TRUE (processor.saveUserPreset ("Drums!"));
+    EXPECT_EQ (filesInFolder(), juce::StringArray ("Drums.xml"));
+
+    setPlain (processor, ParameterIds::shape, 0.0f);
+    ASSERT_TRUE (processor.loadUserPreset ("Drums"));
+    EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::shape), 70.0f, 1.0e-4f);
+}
+
+TEST_F (PresetFixture, ListingIsSortedIgnoringCaseAndOnlyHoldsXmlFiles)
+{
+    for (auto* fileName : { "gamma.xml", "Beta.xml", "alpha.xml", "notes.txt" })
+        writeFile (fileName, "<PARAMETERS/>");
+
+    ASSERT_TRUE (fileNamed ("folder.xml").createDirectory().wasOk());
+    ASSERT_TRUE (fileNamed ("sub").getChildFile ("deep.xml").create().wasOk());
+
+    EXPECT_EQ (processor.getUserPresetNames(), juce::StringArray ("alpha", "Beta", "gamma"));
+}
+
+TEST_F (PresetFixture, ListingWithoutAFolderIsEmptyAndCreatesNothing)
+{
+    EXPECT_TRUE (processor.getUserPresetNames().isEmpty());
+    EXPECT_FALSE (presetsFolder().exists());
+}
+
+TEST_F (PresetFixture, FileWithAFilteredCharacterIsListedButAddressesTheFilteredFile)
+{
+    writeFile ("Rock & Roll.xml", "<PARAMETERS><PARAM id=\"shape\" value=\"77\"/></PARAMETERS>");
+    EXPECT_EQ (processor.getUserPresetNames(), juce::StringArray ("Rock & Roll"));
+
+    EXPECT_FALSE (processor.loadUserPreset ("Rock & Roll"));
+    EXPECT_FALSE (processor.renameUserPreset ("Rock & Roll", "Rock"));
+    EXPECT_FALSE (processor.deleteUserPreset ("Rock & Roll"));
+    EXPECT_TRUE (fileNamed ("Rock & Roll.xml").existsAsFile());
+
+    writeFile ("Rock  Roll.xml", "<PARAMETERS><PARAM id=\"shape\" value=\"66\"/></PARAMETERS>");
+    ASSERT_TRUE (processor.loadUserPreset ("Rock & Roll"));
+    EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::shape), 66.0f, 1.0e-4f);
+}
+
+TEST_F (PresetFixture, SavedFileIsTheParameterStateInTheDefaultTextFormat)
+{
+    ASSERT_TRUE (processor.saveUserPreset ("Format"));
+    const auto text = fileNamed ("Format.xml").loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PARAMETERS>"));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumAttributes(), 0);
+    EXPECT_EQ (xml->getNumChildElements(), ParameterIds::count);
+}
+
+//==============================================================================
+TEST_F (PresetFixture, UserPresetLoadKeepsMasterAndIsOneUndoStep)
+{
+    setNonDefaults (processor);
+    setPlain (processor, ParameterIds::master, 7.0f);
+    ASSERT_TRUE (processor.saveUserPreset ("Mine"));
+
+    processor.loadFactoryPreset ("Warm Masters");
+    setPlain (processor, ParameterIds::master, -2.0f);
+    processor.setSavedWindowSize (1000.0f, 700.0f);
+
+    ASSERT_TRUE (processor.loadUserPreset ("Mine"));
+    EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::master), -2.0f, 1.0e-4f);
+    EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::shape), 33.0f, 1.0e-4f);
+    EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::oversampling), 3.0f, 1.0e-4f);
+    EXPECT_EQ (processor.getCurrentPresetDisplayName(), juce::String ("Mine"));
+    EXPECT_TRUE (processor.isCurrentPresetUser());
+    EXPECT_TRUE (processor.isSavedWindowSizeSet());
+    EXPECT_FALSE (processor.isSuspended());
+
+    processor.undo();
+    EXPECT_EQ (processor.getCurrentPresetDisplayName(), juce::String ("Warm Masters *"));
+    EXPECT_FALSE (processor.isCurrentPresetUser());
+    EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::shape), 8.0f, 1.0e-4f);
+}
+
+TEST_F (PresetFixture, DisplayNameGainsAndLosesTheModifiedMark)
+{
+    processor.loadFactoryPreset ("Punchy Drums");
+    EXPECT_EQ (processor.getCurrentPresetDisplayName(), juce::String ("Punchy Drums"));
+
+    setPlain (processor, ParameterIds::master, 1.0f);
+    EXPECT_EQ (processor.getCurrentPresetDisplayName(), juce::String ("Punchy Drums *"));
+
+    ASSERT_TRUE (processor.saveUserPreset ("Drums Mine"));
+    EXPECT_EQ (processor.getCurrentPresetDisplayName(), juce::String ("Drums Mine"));
+
+    setPlain (processor, ParameterIds::power, 0.0f);
+    EXPECT_EQ (processor.getCurrentPresetDisplayName(), juce::String ("Drums Mine *"));
+
+    ASSERT_TRUE (processor.loadUserPreset ("Drums Mine"));
+    EXPECT_EQ (processor.getCurrentPresetDisplayName(), juce::String ("Drums Mine"));
+}
+
+TEST_F (PresetFixture, RenameOntoAnExistingFileFailsAndLeavesBothFiles)
+{
+    writeFile ("One.xml", "<PARAMETERS><PARAM id=\"shape\" value=\"1\"/></PARAMETERS>");
+    writeFile ("Two.xml", "<PARAMETERS><PARAM id=\"shape\" value=\"2\"/></PARAMETERS>");
+    ASSERT_TRUE (processor.loadUserPreset ("One"));
+
+    EXPECT_FALSE (processor.renameUserPreset ("One", "Two"));
+    EXPECT_FALSE (processor.renameUserPreset ("One", "One!"));
+    EXPECT_FALSE (processor.renameUserPreset ("One", "   "));
+    EXPECT_FALSE (processor.renameUserPreset ("Missing", "Three"));
+    EXPECT_EQ (fileNamed ("One.xml").loadFileAsString(), juce::String ("<PARAMETERS><PARAM id=\"shape\" value=\"1\"/></PARAMETERS>"));
+    EXPECT_EQ (fileNamed ("Two.xml").loadFileAsString(), juce::String ("<PARAMETERS><PARAM id=\"shape\" value=\"2\"/></PARAMETERS>"));
+    EXPECT_EQ (processor.getCurrentPresetName(), juce::String ("One"));
+
+    ASSERT_TRUE (fileNamed ("Folder.xml").createDirectory().wasOk());
+    EXPECT_FALSE (processor.renameUserPreset ("One", "Folder"));
+    EXPECT_TRUE (fileNamed ("Folder.xml").isDirectory());
+}
+
+TEST_F (PresetFixture, RenameAndDeleteOfTheCurrentPresetFollowIgnoringCase)
+{
+    ASSERT_TRUE (processor.saveUserPreset ("Bass"));
+    processor.setCurrentPreset ("BASS", true, false);
+    ASSERT_TRUE (processor.renameUserPreset ("Bass", "Sub Bass"));
+    EXPECT_EQ (processor.getCurrentPresetName(), juce::String ("Sub Bass"));
+    EXPECT_TRUE (fileNamed ("Sub Bass.xml").existsAsFile());
+    EXPECT_FALSE (fileNamed ("Bass.xml").exists());
+
+    ASSERT_TRUE (processor.saveUserPreset ("Other"));
+    ASSERT_TRUE (processor.deleteUserPreset ("Sub Bass"));
+    EXPECT_EQ (processor.getCurrentPresetName(), juce::String ("Other"));
+
+    processor.setCurrentPreset ("OTHER", true, true);
+    ASSERT_TRUE (processor.deleteUserPreset ("Other"));
+    EXPECT_EQ (processor.getCurrentPresetName(), juce::String ("Presets"));
+    EXPECT_FALSE (processor.isCurrentPresetUser());
+    EXPECT_FALSE (processor.deleteUserPreset ("Other"));
+}
+
+TEST_F (PresetFixture, FailedWriteRenameOrDeleteLeavesThePresetInformation)
+{
+    processor.loadFactoryPreset ("808 Grip");
+    setPlain (processor, ParameterIds::mix, 20.0f);
+    ASSERT_TRUE (fileNamed ("Blocked.xml").createDirectory().wasOk());
+
+    EXPECT_FALSE (processor.saveUserPreset ("Blocked"));
+    EXPECT_FALSE (processor.renameUserPreset ("Absent", "New"));
+    EXPECT_FALSE (processor.deleteUserPreset ("Absent"));
+    EXPECT_FALSE (processor.deleteUserPreset ("Blocked"));
+
+    EXPECT_EQ (processor.getCurrentPresetDisplayName(), juce::String ("808 Grip *"));
+    EXPECT_FALSE (processor.isCurrentPresetUser());
+    EXPECT_TRUE (fileNamed ("Blocked.xml").isDirectory());
+    EXPECT_EQ (filesInFolder(), juce::StringArray ("Blocked.xml")); // no partial file left behind
+}
+
+TEST_F (PresetFixture, OverwriteReplacesTheWholeFileAndLeavesNoTemporaryFile)
+{
+    setPlain (processor, ParameterIds::shape, 20.0f);
+    ASSERT_TRUE (processor.saveUserPreset ("Keep"));
+    setPlain (processor, ParameterIds::shape, 80.0f);
+    ASSERT_TRUE (processor.saveUserPreset ("Keep"));
+
+    EXPECT_EQ (filesInFolder(), juce::StringArray ("Keep.xml"));
+    juce::ValueTree tree;
+    ASSERT_TRUE (library().readPreset ("Keep", tree));
+    EXPECT_TRUE (tree.isEquivalentTo (processor.getParameterTree().copyState()));
+}
+
+//==============================================================================
+struct MalformedFile
+{
+    const char* label;
+    juce::String content;
+};
+
+class MalformedPresetFile : public PresetFixture, public ::testing::WithParamInterface<MalformedFile>
+{
+};
+
+TEST_P (MalformedPresetFile, LoadFailsAndChangesNothing)
+{
+    processor.loadFactoryPreset ("Snare Forward");
+    setPlain (processor, ParameterIds::edge, 5.0f);
+    writeFile ("Bad.xml", GetParam().content);
+    const auto before = blobOf (processor);
+    const auto couldUndo = processor.canUndo();
+
+    EXPECT_FALSE (processor.loadUserPreset ("Bad"));
+
+    EXPECT_EQ (blobOf (processor), before);
+    EXPECT_EQ (processor.canUndo(), couldUndo);
+    EXPECT_FALSE (processor.canRedo());
+    EXPECT_FALSE (processor.isSuspended());
+}
+
+juce::String deeplyNested()
+{
+    return "<PARAMETERS>" + juce::String::repeatedString ("<a>", 50000) + juce::String::repeatedString ("</a>", 50000) + "</PARAMETERS>";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table,
+    MalformedPresetFile,
+    ::testing::Values (MalformedFile { "Empty", {} },
+                       MalformedFile { "Garbage", "not a preset" },
+                       MalformedFile { "Truncated", "<?xml version=\"1.0\"?>\r\n<PARAMETERS>\r\n  <PARAM id=\"shape\" val" },
+                       MalformedFile { "NaNValue", "<PARAMETERS><PARAM id=\"mix\" value=\"NaN\"/></PARAMETERS>" },
+                       MalformedFile { "ExternalEntity", "<!DOCTYPE PARAMETERS SYSTEM \"../../../../etc/passwd\"><PARAMETERS a=\"&x;\"/>" },
+                       MalformedFile { "DeepNesting", deeplyNested() }),
+    [] (const auto& info)
+    { return std::string (info.param.label); });
+
+TEST_F (PresetFixture, MissingOrFolderPresetFailsToLoad)
+{
+    ASSERT_TRUE (fileNamed ("Dir.xml").createDirectory().wasOk());
+    const auto before = blobOf (processor);
+    EXPECT_FALSE (processor.loadUserPreset ("Dir"));
+    EXPECT_FALSE (processor.loadUserPreset ("Nothing"));
+    EXPECT_EQ (blobOf (processor), before);
+    EXPECT_FALSE (processor.canUndo());
+}
+
+TEST_F (PresetFixture, ByteOrderMarkIsAccepted)
+{
+    writeFile ("Bom.xml", juce::String::fromUTF8 ("\xef\xbb\xbf<PARAMETERS><PARAM id=\"shape\" value=\"44\"/></PARAMETERS>"));
+    ASSERT_TRUE (processor.loadUserPreset ("Bom"));
+    EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::shape), 44.0f, 1.0e-4f);
+}
+
+//==============================================================================
+struct FactoryCase
+{
+    const char* name;
+    float mode, input, shape, ceiling, output, mix, edge, lowProtect, oversampling;
+};
+
+class FactoryPresetValues : public ::testing::TestWithParam<FactoryCase>
+{
+};
+
+TEST_P (FactoryPresetValues, SetsTheTableRowPowerOnAndLeavesMaster)
+{
+    const auto& c = GetParam();
+    BrevalonAudioProcessor processor;
+    setNonDefaults (processor);
+
+    processor.loadFactoryPreset (c.name);
+
+    namespace P = ParameterIds;
+    const std::pair<const char*, float> expected[] = { { P::power, 1.0f }, { P::mode, c.mode }, { P::input, c.input }, { P::shape, c.shape }, { P::ceiling, c.ceiling }, { P::output, c.output }, { P::master, -7.5f }, { P::mix, c.mix }, { P::edge, c.edge }, { P::lowProtect, c.lowProtect }, { P::oversampling, c.oversampling } };
+
+    for (const auto& [id, value] : expected)
+        EXPECT_NEAR (processor.getPlainParameterValue (id), value, 1.0e-4f) << id;
+
+    EXPECT_EQ (processor.getCurrentPresetDisplayName(), juce::String (c.name));
+    EXPECT_FALSE (processor.isCurrentPresetUser());
+    EXPECT_TRUE (processor.canUndo());
+}
+
+INSTANTIATE_TEST_SUITE_P (Table,
+                          FactoryPresetValues,
+                          ::testing::Values (FactoryCase { "Punchy Drums", 2, 3.0f, 22, -1.0f, -4.5f, 85, 12, 58, 2 },
+                                             FactoryCase { "Loud Mix Bus", 0, 1.5f, 12, -1.0f, -4.5f, 70, 4, 72, 2 },
+                                             FactoryCase { "Snare Forward", 2, 4.0f, 28, -1.5f, -5.0f, 80, 22, 42, 1 },
+                                             FactoryCase { "Clipper Glue", 1, 0.75f, 8, -0.8f, -4.5f, 65, 2, 78, 2 },
+                                             FactoryCase { "Warm Masters", 0, 1.0f, 8, -1.2f, -4.5f, 70, -6, 86, 3 },
+                                             FactoryCase { "Parallel Smash", 2, 6.0f, 44, -2.2f, -6.0f, 32, 14, 48, 2 },
+                                             FactoryCase { "Vocal Peak Tame", 0, 1.0f, 8, -1.4f, -4.5f, 70, 3, 80, 1 },
+                                             FactoryCase { "808 Grip", 1, 1.25f, 12, -1.5f, -4.5f, 80, -6, 94, 2 },
+                                             FactoryCase { "Aggro Guitars", 2, 4.0f, 34, -1.2f, -5.5f, 75, 16, 48, 2 },
+                                             FactoryCase { "Clean Loudness", 0, 0.5f, 6, -0.8f, -4.5f, 90, 0, 90, 3 },
+                                             FactoryCase { "punchy drums", 2, 0.0f, 10, -1.0f, -4.0f, 100, 0, 50, 2 },
+                                             FactoryCase { "Unknown", 2, 0.0f, 10, -1.0f, -4.0f, 100, 0, 50, 2 }),
+                          [] (const auto& info)
+                          {
+                              auto label = juce::String (info.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+                              return "P" + std::to_string (info.index) + "_" + label.toStdString();
+                          });
+
+TEST (FactoryPresets, NamesInMenuOrder)
+{
+    BrevalonAudioProcessor processor;
+    EXPECT_EQ (processor.getFactoryPresetNames(),
+               juce::StringArray ("Punchy Drums", "Loud Mix Bus", "Snare Forward", "Clipper Glue", "Warm Masters", "Parallel Smash", "Vocal Peak Tame", "808 Grip", "Aggro Guitars", "Clean Loudness"));
+}
+} // namespace

@@ -1,0 +1,310 @@
+#include "core/BrevalonAudioProcessor.h"
+#include "core/ParameterIds.h"
+#include "unit/StateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+using namespace StateTestSupport;
+
+const char* const rootProperties[] = { "uiCurrentPresetName", "uiCurrentPresetIsUser", "uiCurrentPresetModified", "uiSavedWindowWidth", "uiSavedWindowHeight", "uiSavedWindowSizeSet" };
+
+juce::String paramsXml (const juce::String& rootAttributes = {})
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PARAMETERS " + rootAttributes
+           + "><PARAM id=\"shape\" value=\"61.0\"/><PARAM id=\"master\" value=\"3.5\"/></PARAMETERS>";
+}
+
+//==============================================================================
+TEST (StateBlob, LayoutByteByByte)
+{
+    BrevalonAudioProcessor processor;
+    const auto blob = blobOf (processor);
+    const auto* bytes = static_cast<const unsigned char*> (blob.getData());
+
+    ASSERT_GT (blob.getSize(), 9u);
+    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[3], 0x21);
+
+    const auto n = static_cast<size_t> (bytes[4]) | (static_cast<size_t> (bytes[5]) << 8)
+                   | (static_cast<size_t> (bytes[6]) << 16) | (static_cast<size_t> (bytes[7]) << 24);
+    EXPECT_EQ (blob.getSize(), n + 9);
+    EXPECT_EQ (bytes[8 + n], 0);
+
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), static_cast<int> (n));
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+    EXPECT_FALSE (text.containsChar (0));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), juce::String ("PARAMETERS"));
+    ASSERT_EQ (xml->getNumAttributes(), 6);
+
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (xml->getAttributeName (i), juce::String (rootProperties[i]));
+
+    EXPECT_EQ (xml->getStringAttribute ("uiCurrentPresetName"), juce::String ("Presets"));
+    EXPECT_EQ (xml->getStringAttribute ("uiCurrentPresetIsUser"), juce::String ("0"));
+    EXPECT_EQ (xml->getStringAttribute ("uiSavedWindowSizeSet"), juce::String ("0"));
+    EXPECT_DOUBLE_EQ (xml->getDoubleAttribute ("uiSavedWindowWidth"), 1200.0);
+    EXPECT_DOUBLE_EQ (xml->getDoubleAttribute ("uiSavedWindowHeight"), 800.0);
+    EXPECT_EQ (xml->getNumChildElements(), ParameterIds::count);
+
+    for (auto* child : xml->getChildIterator())
+        EXPECT_EQ (child->getTagName(), juce::String ("PARAM"));
+}
+
+TEST (StateBlob, RoundTripIsExactWithNoEditBetween)
+{
+    BrevalonAudioProcessor source;
+    setNonDefaults (source);
+    source.setCurrentPreset ("My Preset", true, true);
+    source.setSavedWindowSize (900.0f, 600.0f);
+    const auto blob = blobOf (source);
+
+    BrevalonAudioProcessor target;
+    restore (target, blob);
+
+    for (const auto& [id, value] : nonDefaultValues)
+        EXPECT_NEAR (target.getPlainParameterValue (id), value, 1.0e-4f) << id;
+
+    EXPECT_EQ (target.getCurrentPresetName(), juce::String ("My Preset"));
+    EXPECT_TRUE (target.isCurrentPresetUser());
+    EXPECT_TRUE (target.isCurrentPresetModified());
+    EXPECT_TRUE (target.isSavedWindowSizeSet());
+    EXPECT_FLOAT_EQ (target.getSavedWindowWidth(), 900.0f);
+    EXPECT_FLOAT_EQ (target.getSavedWindowHeight(), 600.0f);
+    EXPECT_TRUE (target.createStateTree().isEquivalentTo (source.createStateTree()));
+    EXPECT_EQ (blobOf (target), blob);
+}
+
+TEST (StateBlob, MissingPropertiesTakeDefaultsAndKeepTheWindowSize)
+{
+    BrevalonAudioProcessor processor;
+    processor.setCurrentPreset ("Old", true, true);
+    processor.setSavedWindowSize (900.0f, 600.0f);
+
+    restore (processor, makeBlob (paramsXml()));
+
+    EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::shape), 61.0f, 1.0e-4f);
+    EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::master), 3.5f, 1.0e-4f);
+    EXPECT_EQ (processor.getCurrentPresetName(), juce::String ("Presets"));
+    EXPECT_FALSE (processor.isCurrentPresetUser());
+    EXPECT_FALSE (processor.isCurrentPresetModified());
+    EXPECT_TRUE (processor.isSavedWindowSizeSet());
+    EXPECT_FLOAT_EQ (processor.getSavedWindowWidth(), 900.0f);
+    EXPECT_FLOAT_EQ (processor.getSavedWindowHeight(), 600.0f);
+}
+
+TEST (StateBlob, EmptyPresetNameBecomesPresets)
+{
+    BrevalonAudioProcessor processor;
+    restore (processor, makeBlob (paramsXml ("uiCurrentPresetName=\"\" uiCurrentPresetIsUser=\"1\"")));
+    EXPECT_EQ (processor.getCurrentPresetName(), juce::String ("Presets"));
+    EXPECT_EQ (processor.getCurrentPresetDisplayName(), juce::String ("Presets"));
+    EXPECT_TRUE (processor.isCurrentPresetUser());
+}
+
+TEST (StateBlob, DeclaredLengthBeyondTheDataIsCutToTheData)
+{
+    BrevalonAudioProcessor processor;
+    const auto xml = paramsXml();
+    restore (processor, makeBlob (xml, static_cast<juce::int64> (xml.getNumBytesAsUTF8()) + 1000));
+    EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::shape), 61.0f, 1.0e-4f);
+}
+
+TEST (StateBlob, AnyRootTagIsAccepted)
+{
+    BrevalonAudioProcessor processor;
+    restore (processor, makeBlob ("<OTHER><PARAM id=\"mix\" value=\"20\"/></OTHER>"));
+    EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::mix), 20.0f, 1.0e-4f);
+}
+
+//==============================================================================
+struct RejectedBlob
+{
+    const char* label;
+    juce::MemoryBlock bytes;
+};
+
+juce::MemoryBlock rawBytes (const char* data, size_t size) { return { data, size }; }
+
+juce::MemoryBlock withLength (juce::int32 length)
+{
+    auto blob = makeBlob (paramsXml());
+    auto* bytes = static_cast<char*> (blob.getData());
+    const auto le = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (length));
+    std::memcpy (bytes + 4, &le, 4);
+    return blob;
+}
+
+juce::String nested (int depth)
+{
+    juce::String open, close;
+    open.preallocateBytes (static_cast<size_t> (depth) * 3);
+    close.preallocateBytes (static_cast<size_t> (depth) * 4);
+
+    for (int i = 0; i < depth; ++i)
+    {
+        open << "<a>";
+        close << "</a>";
+    }
+
+    return "<PARAMETERS>" + open + close + "</PARAMETERS>";
+}
+
+std::vector<RejectedBlob> rejectedBlobs()
+{
+    const auto good = makeBlob (paramsXml());
+    const auto* goodBytes = static_cast<const char*> (good.getData());
+    auto wrongMagic = good;
+    static_cast<char*> (wrongMagic.getData())[3] = '?';
+
+    return {
+        { "Empty", {} },
+        { "OneByte", rawBytes ("V", 1) },
+        { "HeaderOnly", rawBytes (goodBytes, 8) },
+        { "WrongMagic", wrongMagic },
+        { "LengthZero", withLength (0) },
+        { "LengthNegative", withLength (-5) },
+        { "LengthMostNegative", withLength (std::numeric_limits<juce::int32>::min()) },
+        { "LengthBeyondTruncatedData", rawBytes (goodBytes, 40) },
+        { "NotXml", makeBlob ("this is not xml at all") },
+        { "UnclosedElement", makeBlob ("<PARAMETERS><PARAM id=\"shape\" value=\"61\"/>") },
+        { "NaNValue", makeBlob ("<PARAMETERS><PARAM id=\"shape\" value=\"nan\"/></PARAMETERS>") },
+        { "InfiniteValue", makeBlob ("<PARAMETERS><PARAM id=\"input\" value=\"-inf\"/></PARAMETERS>") },
+        { "HugeValue", makeBlob ("<PARAMETERS><PARAM id=\"input\" value=\"1e999\"/></PARAMETERS>") },
+        { "EntityDefinitions",
+          makeBlob ("<!DOCTYPE PARAMETERS [<!ENTITY a \"&a;&a;\">]><PARAMETERS uiCurrentPresetName=\"&a;\"/>") },
+        { "DeepNesting", makeBlob (nested (100000)) },
+        { "InvalidUtf8", makeBlob (juce::String::fromUTF8 ("\xff\xfe<\xc3")) },
+    };
+}
+
+class StateBlobRejection : public ::testing::TestWithParam<RejectedBlob>
+{
+protected:
+    BrevalonAudioProcessor processor;
+
+    void SetUp() override
+    {
+        setPlain (processor, ParameterIds::shape, 25.0f);
+        processor.beginUndoTransaction ("Edit Brevalon");
+        setPlain (processor, ParameterIds::mix, 55.0f);
+        processor.endUndoTransaction();
+        processor.setCurrentPreset ("Kept", true, true);
+        processor.setSavedWindowSize (900.0f, 600.0f);
+        processor.beginUndoTransaction ("Edit Brevalon");
+    }
+};
+
+TEST_P (StateBlobRejection, ChangesNothing)
+{
+    const auto before = blobOf (processor);
+    const auto& bytes = GetParam().bytes;
+
+    processor.setStateInformation (bytes.getData(), static_cast<int> (bytes.getSize()));
+
+    EXPECT_EQ (blobOf (processor), before);
+    EXPECT_TRUE (processor.canUndo());
+    EXPECT_FALSE (processor.canRedo());
+
+    // The transaction opened before the bad blob is still open and records its edit.
+    setPlain (processor, ParameterIds::edge, 30.0f);
+    processor.endUndoTransaction();
+    processor.undo();
+    EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::edge), 0.0f, 1.0e-4f);
+    EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::mix), 55.0f, 1.0e-4f);
+    EXPECT_TRUE (processor.canUndo());
+}
+
+INSTANTIATE_TEST_SUITE_P (BadInput, StateBlobRejection, ::testing::ValuesIn (rejectedBlobs()), [] (const auto& info)
+                          { return std::string (info.param.label); });
+
+TEST (StateBlob, NullDataIsIgnored)
+{
+    BrevalonAudioProcessor processor;
+    const auto before = blobOf (processor);
+    processor.setStateInformation (nullptr, 64);
+    EXPECT_EQ (blobOf (processor), before);
+}
+
+//==============================================================================
+struct WindowCase
+{
+    const char* label;
+    const char* attributes;
+    bool expectedSet;
+    float expectedWidth, expectedHeight;
+};
+
+class SavedWindowSize : public ::testing::TestWithParam<WindowCase>
+{
+};
+
+TEST_P (SavedWindowSize, FollowsTheRestoreRule)
+{
+    const auto& c = GetParam();
+    BrevalonAudioProcessor processor;
+    processor.setSavedWindowSize (900.0f, 600.0f);
+
+    restore (processor, makeBlob (paramsXml (c.attributes)));
+
+    EXPECT_EQ (processor.isSavedWindowSizeSet(), c.expectedSet);
+    EXPECT_FLOAT_EQ (processor.getSavedWindowWidth(), c.expectedWidth);
+    EXPECT_FLOAT_EQ (processor.getSavedWindowHeight(), c.expectedHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table,
+    SavedWindowSize,
+    ::testing::Values (
+        WindowCase { "SetAndPositive", R"(uiSavedWindowWidth="1000" uiSavedWindowHeight="700" uiSavedWindowSizeSet="1")", true, 1000.0f, 700.0f },
+        WindowCase { "LargerThanTheScreenIsKept", R"(uiSavedWindowWidth="3000" uiSavedWindowHeight="2000" uiSavedWindowSizeSet="1")", true, 3000.0f, 2000.0f },
+        WindowCase { "NotFlagged", R"(uiSavedWindowWidth="1000" uiSavedWindowHeight="700" uiSavedWindowSizeSet="0")", false, 900.0f, 600.0f },
+        WindowCase { "ZeroWidth", R"(uiSavedWindowWidth="0" uiSavedWindowHeight="700" uiSavedWindowSizeSet="1")", false, 900.0f, 600.0f },
+        WindowCase { "NegativeHeight", R"(uiSavedWindowWidth="1000" uiSavedWindowHeight="-1" uiSavedWindowSizeSet="1")", false, 900.0f, 600.0f },
+        WindowCase { "NaNWidth", R"(uiSavedWindowWidth="nan" uiSavedWindowHeight="700" uiSavedWindowSizeSet="1")", false, 900.0f, 600.0f },
+        WindowCase { "InfiniteHeight", R"(uiSavedWindowWidth="1000" uiSavedWindowHeight="inf" uiSavedWindowSizeSet="1")", false, 900.0f, 600.0f },
+        WindowCase { "BeyondFloat", R"(uiSavedWindowWidth="1e300" uiSavedWindowHeight="700" uiSavedWindowSizeSet="1")", false, 900.0f, 600.0f },
+        WindowCase { "AbsurdlyLarge", R"(uiSavedWindowWidth="3e9" uiSavedWindowHeight="700" uiSavedWindowSizeSet="1")", false, 900.0f, 600.0f },
+        WindowCase { "AllAbsentKeepsEverything", "", true, 900.0f, 600.0f },
+        WindowCase { "OnlyFlagTakesTheCurrentSize", R"(uiSavedWindowSizeSet="1")", true, 900.0f, 600.0f },
+        WindowCase { "OnlyFlagCleared", R"(uiSavedWindowSizeSet="0")", false, 900.0f, 600.0f }),
+    [] (const auto& info)
+    { return std::string (info.param.label); });
+
+//==============================================================================
+TEST (StateTree, BuiltTreeDescribesThePresentAfterAnApply)
+{
+    BrevalonAudioProcessor processor;
+    restore (processor, makeBlob (paramsXml (R"(uiCurrentPresetName="Restored" uiCurrentPresetModified="0")")));
+    processor.setCurrentPreset ("Later", false, true);
+
+    const auto tree = processor.createStateTree();
+    EXPECT_EQ (tree.getProperty ("uiCurrentPresetName").toString(), juce::String ("Later"));
+    EXPECT_TRUE (static_cast<bool> (tree.getProperty ("uiCurrentPresetModified")));
+}
+
+TEST (StateTree, RestoreDoesNotMarkModifiedAndClearsTheHistory)
+{
+    BrevalonAudioProcessor processor;
+    processor.beginUndoTransaction ("Edit Brevalon");
+    setPlain (processor, ParameterIds::shape, 80.0f);
+    processor.endUndoTransaction();
+    ASSERT_TRUE (processor.canUndo());
+
+    restore (processor, makeBlob (paramsXml()));
+
+    EXPECT_FALSE (processor.isCurrentPresetModified());
+    EXPECT_FALSE (processor.canUndo());
+    EXPECT_FALSE (processor.canRedo());
+}
+} // namespace
