@@ -305,6 +305,21 @@ TEST_F (PresetFlows, RenameOntoAnExistingPresetKeepsOneFileWithTheRenamedContent
     answerTopDialog (1);
 }
 
+TEST_F (PresetFlows, RenameOntoAnExistingPresetNamedInOtherLetterCase)
+{
+    fake.addUserPreset ("A", "content of A");
+    fake.addUserPreset ("B", "content of B");
+
+    bar->renamePresetTo ("A", "b");
+    requireDialog ("Overwrite Preset?");
+    answerTopDialog (1);
+
+    EXPECT_EQ (fake.calls, juce::StringArray ({ "rename B -> b__backup", "rename A -> b", "delete b__backup" }));
+    EXPECT_EQ (fake.getUserPresetNames(), juce::StringArray ({ "b" }));
+    EXPECT_EQ (fake.fileFor ("b").loadFileAsString(), "content of A");
+    expectSuccess ("Preset \"A\" was renamed to \"b\".");
+}
+
 TEST_F (PresetFlows, FailedSecondRenamePutsTheOriginalBack)
 {
     fake.addUserPreset ("A", "content of A");

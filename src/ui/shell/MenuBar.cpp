@@ -541,13 +541,18 @@ void MenuBar::overwriteByRename (const juce::String& oldName, const juce::String
         return;
 
     // The existing preset steps aside under a free backup name first, so that a failed rename
-    // can put it back and nothing is lost.
+    // can put it back and nothing is lost. It is addressed by its listed name: on a file system
+    // that tells letter case apart, the name typed may differ from it in case only.
+    const auto names = processor->getUserPresetNames();
+    const auto listedIndex = names.indexOf (newName, true);
+    const auto existing = listedIndex >= 0 ? names[listedIndex] : newName;
+
     auto backup = newName + "__backup";
 
     for (int k = 1; containsIgnoringCase (processor->getUserPresetNames(), backup); ++k)
         backup = newName + "__backup" + juce::String (k);
 
-    if (! processor->renameUserPreset (newName, backup))
+    if (! processor->renameUserPreset (existing, backup))
         return;
 
     if (processor->renameUserPreset (oldName, newName))
@@ -557,7 +562,7 @@ void MenuBar::overwriteByRename (const juce::String& oldName, const juce::String
     }
     else
     {
-        processor->renameUserPreset (backup, newName);
+        processor->renameUserPreset (backup, existing);
     }
 }
 
