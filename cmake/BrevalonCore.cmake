@@ -25,3 +25,7 @@ function(brevalon_own_code target)
 endfunction()
 
 brevalon_own_code(brevalon_core)
+
+# The audio loops select between precomputed float values; without trapping-math semantics GCC
+# may if-convert and vectorise them. Results are unchanged: nothing here uses FP exceptions.
+set_source_files_properties("${CMAKE_SOURCE_DIR}/src/dsp/ClipperChain.cpp" PROPERTIES COMPILE_OPTIONS "-fno-trapping-math")

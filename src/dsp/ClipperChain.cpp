@@ -96,8 +96,10 @@ void ClipperChain::prepare (double newSampleRate, int maximumBlock, int numInput
 
     const auto blockEntries = static_cast<size_t> (maximumBlockSize);
     blockCurveParams.assign (blockEntries, CurveParams {});
-    for (auto* array : { &blockOutputGain, &blockMasterGain, &blockMix, &blockCeiling, &blockPower })
+    for (auto* array : { &blockOutputGain, &blockMasterGain, &blockMix, &blockCeiling, &blockPower, &blockInputGain, &blockEdge, &blockLowProtect, &scratch })
         array->assign (blockEntries, 0.0f);
+    for (auto* array : { &subAddBack, &subOutputGain, &subCeiling, &subExcess })
+        array->assign (blockEntries * 8, 0.0f);
 
     int largestLatency = 0;
     for (const auto& oversampler : oversamplers)
@@ -234,19 +236,21 @@ ClipperChain::BlockReport ClipperChain::process (juce::AudioBuffer<float>& buffe
     m.numSamples = numSamples;
     m.numInputChannels = numActive;
 
+    const bool curveConstant = fillControls (numSamples, modeIndex);
+
     if (oversampled)
     {
         const int factor = 1 << oversamplingIndex;
         switch (modeIndex)
         {
             case TransferCurve::soft:
-                runOversampled<TransferCurve::soft> (factor, channels, numActive, numSamples, m);
+                runOversampled<TransferCurve::soft> (factor, channels, numActive, numSamples, curveConstant, m);
                 break;
             case TransferCurve::hard:
-                runOversampled<TransferCurve::hard> (factor, channels, numActive, numSamples, m);
+                runOversampled<TransferCurve::hard> (factor, channels, numActive, numSamples, curveConstant, m);
                 break;
             default:
-                runOversampled<TransferCurve::punch> (factor, channels, numActive, numSamples, m);
+                runOversampled<TransferCurve::punch> (factor, channels, numActive, numSamples, curveConstant, m);
                 break;
         }
     }
@@ -255,13 +259,13 @@ ClipperChain::BlockReport ClipperChain::process (juce::AudioBuffer<float>& buffe
         switch (modeIndex)
         {
             case TransferCurve::soft:
-                processDirect<TransferCurve::soft> (channels, numActive, numSamples, m);
+                processDirect<TransferCurve::soft> (channels, numActive, numSamples, curveConstant, m);
                 break;
             case TransferCurve::hard:
-                processDirect<TransferCurve::hard> (channels, numActive, numSamples, m);
+                processDirect<TransferCurve::hard> (channels, numActive, numSamples, curveConstant, m);
                 break;
             default:
-                processDirect<TransferCurve::punch> (channels, numActive, numSamples, m);
+                processDirect<TransferCurve::punch> (channels, numActive, numSamples, curveConstant, m);
                 break;
         }
     }
@@ -293,122 +297,225 @@ ClipperChain::BlockReport ClipperChain::process (juce::AudioBuffer<float>& buffe
 }
 
 //==============================================================================
-template <int modeIndex>
-void ClipperChain::processDirect (float* const* channels, int numActive, int numSamples, BlockMeasurements& m) noexcept
+namespace
 {
-    float clipExcess = 0.0f;
+// Sums with eight independent partial sums, so the compiler can keep them in vector lanes.
+float laneSum (const float* data, int numSamples) noexcept
+{
+    float lanes[8] {};
+    int i = 0;
+    for (; i + 8 <= numSamples; i += 8)
+        for (int l = 0; l < 8; ++l)
+            lanes[l] += data[i + l];
+    float sum = 0.0f;
+    for (; i < numSamples; ++i)
+        sum += data[i];
+    for (float lane : lanes)
+        sum += lane;
+    return sum;
+}
 
+float lanePeak (const float* data, int numSamples, float peak) noexcept
+{
+    float lanes[8] {};
+    int i = 0;
+    for (; i + 8 <= numSamples; i += 8)
+        for (int l = 0; l < 8; ++l)
+        {
+            const float a = std::abs (data[i + l]);
+            lanes[l] = lanes[l] < a ? a : lanes[l];
+        }
+    for (; i < numSamples; ++i)
+        peak = std::max (peak, std::abs (data[i]));
+    for (float lane : lanes)
+        peak = std::max (peak, lane);
+    return peak;
+}
+} // namespace
+
+namespace
+{
+// Direct path after the filters, for a block whose curve coefficients do not change.
+template <int modeIndex>
+void shapeDirect (float* __restrict x,
+                  const float* __restrict u,
+                  const float* __restrict lo,
+                  const float* __restrict hi,
+                  const float* __restrict edge,
+                  const float* __restrict lowProtect,
+                  const float* __restrict outputGain,
+                  const float* __restrict ceiling,
+                  const float* __restrict mix,
+                  const float* __restrict masterGain,
+                  const float* __restrict power,
+                  float* __restrict excess,
+                  const CurveParams curve,
+                  int numSamples) noexcept
+{
     for (int j = 0; j < numSamples; ++j)
     {
-        const float inputGain = smoothers[inputGainSmoother].getNextValue();
-        const float shape = smoothers[shapeSmoother].getNextValue();
-        const float outputGain = smoothers[outputGainSmoother].getNextValue();
-        const float masterGain = smoothers[masterGainSmoother].getNextValue();
-        const float mix = smoothers[mixSmoother].getNextValue();
-        const float edge = smoothers[edgeSmoother].getNextValue();
-        const float lowProtect = smoothers[lowProtectSmoother].getNextValue();
-        const float ceiling = smoothers[ceilingSmoother].getNextValue();
-        const float power = smoothers[powerSmoother].getNextValue();
+        const float v = u[j] + 1.5f * edge[j] * hi[j] - 0.28f * lowProtect[j] * lo[j];
+        const float y = (TransferCurve::apply<modeIndex> (v, curve) + 0.2f * lowProtect[j] * lo[j]) * outputGain[j];
+        const float z = limit (y, ceiling[j]);
+        excess[j] = std::abs (y - z);
+        x[j] = (((z - x[j]) * mix[j] + x[j]) * masterGain[j] - x[j]) * power[j] + x[j];
+    }
+}
+} // namespace
 
-        const CurveParams& curve = curveParamsFor (shape, modeIndex);
-        const float edgeAmount = 1.5f * edge;
-        const float lowCut = 0.28f * lowProtect;
-        const float lowKeep = 0.2f * lowProtect;
+bool ClipperChain::fillControls (int numSamples, int modeIndex) noexcept
+{
+    // The smoothers are independent, so each can fill its own array in turn; a settled one gives
+    // its target for every sample.
+    float* destinations[] = { blockInputGain.data(), nullptr, blockOutputGain.data(), blockMasterGain.data(), blockMix.data(), blockEdge.data(), blockLowProtect.data(), blockCeiling.data(), blockPower.data() };
 
-        for (int ch = 0; ch < numActive; ++ch)
-        {
-            const auto c = static_cast<size_t> (ch);
-            const float x = channels[ch][j];
-            const float gained = x * inputGain;
-            const float u = dcHighPass[c].processSample (gained);
-            const float lo = lowBand[c].processSample (u);
-            const float hi = highBand[c].processSample (u);
+    for (size_t i = 0; i < smoothers.size(); ++i)
+    {
+        auto& smoother = smoothers[i];
+        float* destination = destinations[i];
+        if (destination == nullptr)
+            continue;
 
-            const float v = u + edgeAmount * hi - lowCut * lo;
-            const float y = (TransferCurve::apply<modeIndex> (v, curve) + lowKeep * lo) * outputGain;
-            const float z = limit (y, ceiling);
-            clipExcess += std::abs (y - z);
-
-            const float out = (((z - x) * mix + x) * masterGain - x) * power + x;
-            m.inputPeak[ch] = std::max (m.inputPeak[ch], std::abs (gained));
-            m.outputPeak[ch] = std::max (m.outputPeak[ch], std::abs (out));
-            channels[ch][j] = out;
-        }
+        if (! smoother.isSmoothing())
+            std::fill (destination, destination + numSamples, smoother.getTargetValue());
+        else
+            for (int j = 0; j < numSamples; ++j)
+                destination[j] = smoother.getNextValue();
     }
 
-    m.clipExcess += clipExcess;
+    auto& shape = smoothers[shapeSmoother];
+    if (! shape.isSmoothing())
+    {
+        blockCurveParams[0] = curveParamsFor (shape.getTargetValue(), modeIndex);
+        return true;
+    }
+
+    for (int j = 0; j < numSamples; ++j)
+        blockCurveParams[static_cast<size_t> (j)] = curveParamsFor (shape.getNextValue(), modeIndex);
+    return false;
+}
+
+float ClipperChain::splitBands (int channel, const float* input, float* u, float* lo, float* hi, int numSamples) noexcept
+{
+    const float* gain = blockInputGain.data();
+    for (int j = 0; j < numSamples; ++j)
+        u[j] = input[j] * gain[j];
+
+    const float peak = lanePeak (u, numSamples, 0.0f);
+
+    const auto c = static_cast<size_t> (channel);
+    const auto n = static_cast<size_t> (numSamples);
+    float* uChannels[] = { u };
+    float* loChannels[] = { lo };
+    float* hiChannels[] = { hi };
+    juce::dsp::AudioBlock<float> uBlock (uChannels, 1, n), loBlock (loChannels, 1, n), hiBlock (hiChannels, 1, n);
+
+    dcHighPass[c].process (juce::dsp::ProcessContextReplacing<float> (uBlock));
+    lowBand[c].process (juce::dsp::ProcessContextNonReplacing<float> (uBlock, loBlock));
+    highBand[c].process (juce::dsp::ProcessContextNonReplacing<float> (uBlock, hiBlock));
+    return peak;
 }
 
 template <int modeIndex>
-void ClipperChain::runOversampled (int factor, float* const* channels, int numActive, int numSamples, BlockMeasurements& m) noexcept
+void ClipperChain::processDirect (float* const* channels, int numActive, int numSamples, bool curveConstant, BlockMeasurements& m) noexcept
+{
+    const float* __restrict edge = blockEdge.data();
+    const float* __restrict lowProtect = blockLowProtect.data();
+    const float* __restrict outputGain = blockOutputGain.data();
+    const float* __restrict ceiling = blockCeiling.data();
+    const float* __restrict mix = blockMix.data();
+    const float* __restrict masterGain = blockMasterGain.data();
+    const float* __restrict power = blockPower.data();
+    float* __restrict excess = subExcess.data();
+
+    for (int ch = 0; ch < numActive; ++ch)
+    {
+        float* __restrict x = channels[ch];
+        float* __restrict u = wetBuffer.getWritePointer (ch);
+        float* __restrict lo = addBackBuffer.getWritePointer (ch);
+        float* __restrict hi = alignedDryBuffer.getWritePointer (ch);
+
+        m.inputPeak[ch] = std::max (m.inputPeak[ch], splitBands (ch, x, u, lo, hi, numSamples));
+
+        if (curveConstant)
+            shapeDirect<modeIndex> (x, u, lo, hi, edge, lowProtect, outputGain, ceiling, mix, masterGain, power, excess, blockCurveParams[0], numSamples);
+        else
+        {
+            for (int j = 0; j < numSamples; ++j)
+            {
+                const float v = u[j] + 1.5f * edge[j] * hi[j] - 0.28f * lowProtect[j] * lo[j];
+                const float y = (TransferCurve::apply<modeIndex> (v, blockCurveParams[static_cast<size_t> (j)]) + 0.2f * lowProtect[j] * lo[j]) * outputGain[j];
+                const float z = limit (y, ceiling[j]);
+                excess[j] = std::abs (y - z);
+                x[j] = (((z - x[j]) * mix[j] + x[j]) * masterGain[j] - x[j]) * power[j] + x[j];
+            }
+        }
+
+        m.clipExcess += laneSum (excess, numSamples);
+        m.outputPeak[ch] = lanePeak (x, numSamples, m.outputPeak[ch]);
+    }
+}
+
+template <int modeIndex>
+void ClipperChain::runOversampled (int factor, float* const* channels, int numActive, int numSamples, bool curveConstant, BlockMeasurements& m) noexcept
 {
     switch (factor)
     {
         case 2:
-            processOversampled<modeIndex, 2> (channels, numActive, numSamples, m);
+            processOversampled<modeIndex, 2> (channels, numActive, numSamples, curveConstant, m);
             break;
         case 4:
-            processOversampled<modeIndex, 4> (channels, numActive, numSamples, m);
+            processOversampled<modeIndex, 4> (channels, numActive, numSamples, curveConstant, m);
             break;
         default:
-            processOversampled<modeIndex, 8> (channels, numActive, numSamples, m);
+            processOversampled<modeIndex, 8> (channels, numActive, numSamples, curveConstant, m);
             break;
     }
 }
 
 template <int modeIndex, int factor>
-void ClipperChain::processOversampled (float* const* channels, int numActive, int numSamples, BlockMeasurements& m) noexcept
+void ClipperChain::processOversampled (float* const* channels, int numActive, int numSamples, bool curveConstant, BlockMeasurements& m) noexcept
 {
     auto& oversampler = *oversamplers[factor == 2 ? 1 : (factor == 4 ? 2 : 3)];
-    float* const* wet = wetBuffer.getArrayOfWritePointers();
-    float* const* dry = alignedDryBuffer.getArrayOfWritePointers();
-    float* const* addBack = addBackBuffer.getArrayOfWritePointers();
-    float* const* delay = dryDelay.getArrayOfWritePointers();
+    const float* edge = blockEdge.data();
+    const float* lowProtect = blockLowProtect.data();
+    float* hi = scratch.data();
 
-    // Base-rate pass: controls, filters, band shaping and the aligned dry signal.
-    for (int j = 0; j < numSamples; ++j)
+    // Base-rate pass: filters, band shaping and the latency-aligned dry signal.
+    for (int ch = 0; ch < numActive; ++ch)
     {
-        const auto js = static_cast<size_t> (j);
-        const float inputGain = smoothers[inputGainSmoother].getNextValue();
-        const float shape = smoothers[shapeSmoother].getNextValue();
-        blockOutputGain[js] = smoothers[outputGainSmoother].getNextValue();
-        blockMasterGain[js] = smoothers[masterGainSmoother].getNextValue();
-        blockMix[js] = smoothers[mixSmoother].getNextValue();
-        const float edge = smoothers[edgeSmoother].getNextValue();
-        const float lowProtect = smoothers[lowProtectSmoother].getNextValue();
-        blockCeiling[js] = smoothers[ceilingSmoother].getNextValue();
-        blockPower[js] = smoothers[powerSmoother].getNextValue();
-        blockCurveParams[js] = curveParamsFor (shape, modeIndex);
+        const float* x = channels[ch];
+        float* wet = wetBuffer.getWritePointer (ch);
+        float* addBack = addBackBuffer.getWritePointer (ch);
+        float* dry = alignedDryBuffer.getWritePointer (ch);
+        float* delay = dryDelay.getWritePointer (ch);
 
-        const float edgeAmount = 1.5f * edge;
-        const float lowCut = 0.28f * lowProtect;
-        const float lowKeep = 0.2f * lowProtect;
+        m.inputPeak[ch] = std::max (m.inputPeak[ch], splitBands (ch, x, wet, addBack, hi, numSamples));
 
-        int readPosition = writePosition - currentLatency;
-        if (readPosition < 0)
-            readPosition += delayLength;
-
-        for (int ch = 0; ch < numActive; ++ch)
+        for (int j = 0; j < numSamples; ++j)
         {
-            const auto c = static_cast<size_t> (ch);
-            const float x = channels[ch][j];
-            const float gained = x * inputGain;
-            const float u = dcHighPass[c].processSample (gained);
-            const float lo = lowBand[c].processSample (u);
-            const float hi = highBand[c].processSample (u);
-
-            delay[ch][writePosition] = x;
-            dry[ch][j] = delay[ch][readPosition];
-
-            wet[ch][j] = u + edgeAmount * hi - lowCut * lo;
-            addBack[ch][j] = lowKeep * lo;
-            m.inputPeak[ch] = std::max (m.inputPeak[ch], std::abs (gained));
+            const float lo = addBack[j];
+            wet[j] = wet[j] + 1.5f * edge[j] * hi[j] - 0.28f * lowProtect[j] * lo;
+            addBack[j] = 0.2f * lowProtect[j] * lo;
         }
 
-        if (++writePosition >= delayLength)
-            writePosition = 0;
+        int writeAt = writePosition;
+        int readAt = writePosition - currentLatency;
+        if (readAt < 0)
+            readAt += delayLength;
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            delay[writeAt] = x[j];
+            dry[j] = delay[readAt];
+            if (++writeAt >= delayLength)
+                writeAt = 0;
+            if (++readAt >= delayLength)
+                readAt = 0;
+        }
     }
 
+    writePosition = (writePosition + numSamples) % delayLength;
     if (numActive > 0)
         dryDelayClear = false;
 
@@ -416,56 +523,71 @@ void ClipperChain::processOversampled (float* const* channels, int numActive, in
     auto upBlock = oversampler.processSamplesUp (wetBlock);
 
     // Oversampled pass: curve, add-back, output gain and ceiling, controls held per base sample.
+    const int numSub = numSamples * factor;
+    float* __restrict heldOutputGain = subOutputGain.data();
+    float* __restrict heldCeiling = subCeiling.data();
+    float* __restrict heldAddBack = subAddBack.data();
+    float* __restrict excess = subExcess.data();
+
+    for (int i = 0; i < numSamples; ++i)
+        for (int f = 0; f < factor; ++f)
+        {
+            heldOutputGain[i * factor + f] = blockOutputGain[static_cast<size_t> (i)];
+            heldCeiling[i * factor + f] = blockCeiling[static_cast<size_t> (i)];
+        }
+
     constexpr float subSampleWeight = 1.0f / static_cast<float> (factor);
-    float clipExcess = 0.0f;
 
     for (int ch = 0; ch < numActive; ++ch)
     {
-        float* up = upBlock.getChannelPointer (static_cast<size_t> (ch));
-        const float* channelAddBack = addBack[ch];
+        float* __restrict up = upBlock.getChannelPointer (static_cast<size_t> (ch));
+        const float* addBack = addBackBuffer.getReadPointer (ch);
 
         for (int i = 0; i < numSamples; ++i)
-        {
-            const auto is = static_cast<size_t> (i);
-            const CurveParams curve = blockCurveParams[is];
-            const float lowKeep = channelAddBack[i];
-            const float outputGain = blockOutputGain[is];
-            const float ceiling = blockCeiling[is];
-            float* sub = up + i * factor;
-            float excess = 0.0f;
-
             for (int f = 0; f < factor; ++f)
+                heldAddBack[i * factor + f] = addBack[i];
+
+        if (curveConstant)
+        {
+            const CurveParams curve = blockCurveParams[0];
+            for (int k = 0; k < numSub; ++k)
             {
-                const float y = (TransferCurve::apply<modeIndex> (sub[f], curve) + lowKeep) * outputGain;
-                const float z = limit (y, ceiling);
-                excess += std::abs (y - z);
-                sub[f] = z;
+                const float y = (TransferCurve::apply<modeIndex> (up[k], curve) + heldAddBack[k]) * heldOutputGain[k];
+                const float z = limit (y, heldCeiling[k]);
+                excess[k] = std::abs (y - z);
+                up[k] = z;
             }
-
-            clipExcess += excess * subSampleWeight;
         }
-    }
+        else
+        {
+            for (int k = 0; k < numSub; ++k)
+            {
+                const float y = (TransferCurve::apply<modeIndex> (up[k], blockCurveParams[static_cast<size_t> (k / factor)]) + heldAddBack[k]) * heldOutputGain[k];
+                const float z = limit (y, heldCeiling[k]);
+                excess[k] = std::abs (y - z);
+                up[k] = z;
+            }
+        }
 
-    m.clipExcess += clipExcess;
+        m.clipExcess += laneSum (excess, numSub) * subSampleWeight;
+    }
 
     oversampler.processSamplesDown (wetBlock);
 
     // Final pass: mix, master gain and power against the latency-aligned dry signal.
+    const float* mix = blockMix.data();
+    const float* masterGain = blockMasterGain.data();
+    const float* power = blockPower.data();
+
     for (int ch = 0; ch < numActive; ++ch)
     {
-        float* out = channels[ch];
-        const float* s = wet[ch];
-        const float* d = dry[ch];
-        float peak = m.outputPeak[ch];
+        float* __restrict out = channels[ch];
+        const float* __restrict s = wetBuffer.getReadPointer (ch);
+        const float* __restrict d = alignedDryBuffer.getReadPointer (ch);
 
         for (int j = 0; j < numSamples; ++j)
-        {
-            const auto js = static_cast<size_t> (j);
-            const float value = (((s[j] - d[j]) * blockMix[js] + d[j]) * blockMasterGain[js] - d[j]) * blockPower[js] + d[j];
-            peak = std::max (peak, std::abs (value));
-            out[j] = value;
-        }
+            out[j] = (((s[j] - d[j]) * mix[j] + d[j]) * masterGain[j] - d[j]) * power[j] + d[j];
 
-        m.outputPeak[ch] = peak;
+        m.outputPeak[ch] = lanePeak (out, numSamples, m.outputPeak[ch]);
     }
 }

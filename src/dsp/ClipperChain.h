@@ -85,14 +85,22 @@ private:
     using Filter = juce::dsp::IIR::Filter<float>;
     using FilterBank = std::array<Filter, maxChannels>;
 
+    /** Advances the smoothers over the block into the per-sample arrays; returns true when the
+        curve coefficients are the same for every sample of the block. */
+    bool fillControls (int numSamples, int modeIndex) noexcept;
+
+    /** Input gain, DC high-pass and band split of one channel: `u` receives the high-passed
+        signal, `lo` and `hi` the two bands. Returns the channel's input peak. */
+    float splitBands (int channel, const float* input, float* u, float* lo, float* hi, int numSamples) noexcept;
+
     template <int modeIndex>
-    void processDirect (float* const* channels, int numActive, int numSamples, BlockMeasurements& m) noexcept;
+    void processDirect (float* const* channels, int numActive, int numSamples, bool curveConstant, BlockMeasurements& m) noexcept;
 
     template <int modeIndex, int factor>
-    void processOversampled (float* const* channels, int numActive, int numSamples, BlockMeasurements& m) noexcept;
+    void processOversampled (float* const* channels, int numActive, int numSamples, bool curveConstant, BlockMeasurements& m) noexcept;
 
     template <int modeIndex>
-    void runOversampled (int factor, float* const* channels, int numActive, int numSamples, BlockMeasurements& m) noexcept;
+    void runOversampled (int factor, float* const* channels, int numActive, int numSamples, bool curveConstant, BlockMeasurements& m) noexcept;
 
     const CurveParams& curveParamsFor (float shape, int modeIndex) noexcept;
     void resetSignalState() noexcept;
@@ -117,6 +125,12 @@ private:
     // Controls of each base-rate sample of the block, held over its sub-samples.
     std::vector<CurveParams> blockCurveParams;
     std::vector<float> blockOutputGain, blockMasterGain, blockMix, blockCeiling, blockPower;
+    std::vector<float> blockInputGain, blockEdge, blockLowProtect;
+
+    // Scratch of maximum block entries, and of maximum block x 8 for the held controls and the
+    // ceiling excess at the oversampled rate.
+    std::vector<float> scratch;
+    std::vector<float> subAddBack, subOutputGain, subCeiling, subExcess;
 
     // Keeps the dry path aligned with the oversampler's latency: channels x delayLength samples.
     juce::AudioBuffer<float> dryDelay;

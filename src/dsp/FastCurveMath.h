@@ -32,8 +32,7 @@ public:
         q = q * x2 + 2.26843463243900e-03f;
         q = q * x2 + 4.89352518554385e-03f;
 
-        const float r = p / q;
-        return std::abs (x) < 0.0004f ? x : r;
+        return p / q;
     }
 
     /** Arc tangent; octant reduction and a degree-9 odd polynomial, max error about 3 ulps. */
@@ -43,7 +42,9 @@ public:
         const bool large = ax > 2.414213562373095f; // tan (3 pi / 8)
         const bool middle = ax > 0.4142135623730950f; // tan (pi / 8)
 
-        const float reduced = large ? -1.0f / ax : (middle ? (ax - 1.0f) / (ax + 1.0f) : ax);
+        const float numerator = large ? -1.0f : (middle ? ax - 1.0f : ax);
+        const float denominator = large ? ax : (middle ? ax + 1.0f : 1.0f);
+        const float reduced = numerator / denominator;
         const float offset = large ? 1.5707963267948966f : (middle ? 0.7853981633974483f : 0.0f);
         const float z = reduced * reduced;
 

@@ -150,7 +150,8 @@ bool PresetLibrary::readPreset (const juce::String& name, juce::ValueTree& tree)
     if (! file.loadFileAsData (contents))
         return false;
 
-    return parsePresetText (juce::String::createStringFromData (contents.getData(), static_cast<int> (contents.getSize())), tree);
+    juce::String text;
+    return StateXml::decodeUtf8 (contents.getData(), contents.getSize(), text) && parsePresetText (text, tree);
 }
 
 bool PresetLibrary::deletePreset (const juce::String& name) const

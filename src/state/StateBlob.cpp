@@ -36,7 +36,10 @@ juce::ValueTree StateBlob::read (const void* data, int sizeInBytes)
         return {};
 
     const auto textLength = std::min (sizeInBytes - headerSize, static_cast<int> (declaredLength));
-    const auto text = juce::String::fromUTF8 (bytes + headerSize, textLength);
+    juce::String text;
+
+    if (! StateXml::decodeUtf8 (bytes + headerSize, static_cast<size_t> (textLength), text))
+        return {};
 
     if (auto xml = StateXml::parse (text))
     {

@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cstddef>
 #include <memory>
 
 /** Parsing and checking of state and preset XML that comes from outside the plug-in (host
@@ -14,9 +15,17 @@ public:
         stack limit of any host thread. A real state or preset has a dozen elements. */
     static constexpr int maxMarkupCount = 256;
 
+    /** Decodes bytes as UTF-8 text up to the first zero byte (or the end), skipping a leading
+        byte-order mark. False for malformed UTF-8, which JUCE's strings would otherwise read
+        past the end of. */
+    static bool decodeUtf8 (const void* data, size_t numBytes, juce::String& text);
+
     /** Parses the text into its root element, or returns null. Refuses documents with a DTD
         (entity expansion can recurse without end or read other files) and documents with more
-        than maxMarkupCount markup characters. */
+        than maxMarkupCount markup characters, processing instructions after the declaration,
+        character references that are unterminated or name no valid character,
+        and documents that repeat an attribute within an
+        element (not well-formed XML). */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
     /** True for a valid tree whose parameter children carry only finite numbers in their

@@ -378,7 +378,10 @@ INSTANTIATE_TEST_SUITE_P (
                        MalformedFile { "Truncated", "<?xml version=\"1.0\"?>\r\n<PARAMETERS>\r\n  <PARAM id=\"shape\" val" },
                        MalformedFile { "NaNValue", "<PARAMETERS><PARAM id=\"mix\" value=\"NaN\"/></PARAMETERS>" },
                        MalformedFile { "ExternalEntity", "<!DOCTYPE PARAMETERS SYSTEM \"../../../../etc/passwd\"><PARAMETERS a=\"&x;\"/>" },
-                       MalformedFile { "DeepNesting", deeplyNested() }),
+                       MalformedFile { "DeepNesting", deeplyNested() },
+                       MalformedFile { "ProcessingInstructionBeforeText", "<PARAMETERS><?pi?> x<PARAM id=\"mix\" value=\"1\"/></PARAMETERS>" },
+                       MalformedFile { "UnterminatedHexReferenceAtTheEnd", "<PARAMETERS><PARAM id=\"mix\" value=\"2&#x" },
+                       MalformedFile { "RepeatedAttribute", "<PARAMETERS><PARAM id=\"mix\" value=\"1\" value=\"2\"/></PARAMETERS>" }),
     [] (const auto& info)
     { return std::string (info.param.label); });
 
@@ -390,6 +393,16 @@ TEST_F (PresetFixture, MissingOrFolderPresetFailsToLoad)
     EXPECT_FALSE (processor.loadUserPreset ("Nothing"));
     EXPECT_EQ (blobOf (processor), before);
     EXPECT_FALSE (processor.canUndo());
+}
+
+TEST_F (PresetFixture, MalformedUtf8FailsToLoad)
+{
+    const char truncated[] = "<PARAMETERS><PARAM id=\"shape\" value=\"44\"/></PARAMETERS>\xf0\x9f";
+    ASSERT_TRUE (presetsFolder().createDirectory().wasOk());
+    ASSERT_TRUE (fileNamed ("Bad.xml").replaceWithData (truncated, sizeof (truncated) - 1));
+    const auto before = blobOf (processor);
+    EXPECT_FALSE (processor.loadUserPreset ("Bad"));
+    EXPECT_EQ (blobOf (processor), before);
 }
 
 TEST_F (PresetFixture, ByteOrderMarkIsAccepted)

@@ -65,7 +65,8 @@ TEST (StateBlob, RoundTripIsExactWithNoEditBetween)
 {
     BrevalonAudioProcessor source;
     setNonDefaults (source);
-    source.setCurrentPreset ("My Preset", true, true);
+    const auto presetName = juce::String::fromUTF8 ("Caf\xc3\xa9 \xf0\x9f\x8e\xb8 <&> \"x\"");
+    source.setCurrentPreset (presetName, true, true);
     source.setSavedWindowSize (900.0f, 600.0f);
     const auto blob = blobOf (source);
 
@@ -75,7 +76,7 @@ TEST (StateBlob, RoundTripIsExactWithNoEditBetween)
     for (const auto& [id, value] : nonDefaultValues)
         EXPECT_NEAR (target.getPlainParameterValue (id), value, 1.0e-4f) << id;
 
-    EXPECT_EQ (target.getCurrentPresetName(), juce::String ("My Preset"));
+    EXPECT_EQ (target.getCurrentPresetName(), presetName);
     EXPECT_TRUE (target.isCurrentPresetUser());
     EXPECT_TRUE (target.isCurrentPresetModified());
     EXPECT_TRUE (target.isSavedWindowSizeSet());
@@ -127,6 +128,13 @@ TEST (StateBlob, AnyRootTagIsAccepted)
     EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::mix), 20.0f, 1.0e-4f);
 }
 
+TEST (StateBlob, ValidCharacterReferencesAreDecoded)
+{
+    BrevalonAudioProcessor processor;
+    restore (processor, makeBlob ("<PARAMETERS uiCurrentPresetName=\"Caf&#233; &#x1F3B8;&#X21;\"/>"));
+    EXPECT_EQ (processor.getCurrentPresetName(), juce::String::fromUTF8 ("Caf\xc3\xa9 \xf0\x9f\x8e\xb8!"));
+}
+
 //==============================================================================
 struct RejectedBlob
 {
@@ -144,6 +152,19 @@ juce::MemoryBlock withLength (juce::int32 length)
     std::memcpy (bytes + 4, &le, 4);
     return blob;
 }
+
+/** A blob around raw bytes that need not be valid UTF-8; the length counts the bytes given. */
+juce::MemoryBlock rawUtf8Blob (const char* text, size_t numBytes = 0)
+{
+    const auto length = numBytes != 0 ? numBytes : std::strlen (text);
+    juce::MemoryOutputStream out;
+    out.write ("VC2!", 4);
+    out.writeInt (static_cast<int> (length));
+    out.write (text, length);
+    return out.getMemoryBlock();
+}
+
+const char leadBeforeZero[] = "<PARAMETERS uiCurrentPresetName=\"\xc3\0\"/>";
 
 juce::String nested (int depth)
 {
@@ -180,11 +201,19 @@ std::vector<RejectedBlob> rejectedBlobs()
         { "UnclosedElement", makeBlob ("<PARAMETERS><PARAM id=\"shape\" value=\"61\"/>") },
         { "NaNValue", makeBlob ("<PARAMETERS><PARAM id=\"shape\" value=\"nan\"/></PARAMETERS>") },
         { "InfiniteValue", makeBlob ("<PARAMETERS><PARAM id=\"input\" value=\"-inf\"/></PARAMETERS>") },
+        { "RepeatedAttribute", makeBlob ("<PARAMETERS><PARAM id=\"ceiling\" value=\"-2\" value=\"2\"/></PARAMETERS>") },
+        { "ProcessingInstructionBeforeText", makeBlob ("<?xml version=\"1.0\"?><PARAMETERS><?pi x?>text</PARAMETERS>") },
+        { "UnterminatedHexReferenceAtTheEnd", makeBlob ("<PARAMETERS><PARAM id=\"mix\" value=\"2\"/>&#x") },
+        { "UnterminatedReferenceInAttribute", makeBlob ("<PARAMETERS uiCurrentPresetName=\"&#x41\"/>") },
+        { "SurrogateReference", makeBlob ("<PARAMETERS uiCurrentPresetName=\"&#xD800;\"/>") },
+        { "ReferenceBeyondUnicode", makeBlob ("<PARAMETERS uiCurrentPresetName=\"&#4294967295;\"/>") },
         { "HugeValue", makeBlob ("<PARAMETERS><PARAM id=\"input\" value=\"1e999\"/></PARAMETERS>") },
         { "EntityDefinitions",
           makeBlob ("<!DOCTYPE PARAMETERS [<!ENTITY a \"&a;&a;\">]><PARAMETERS uiCurrentPresetName=\"&a;\"/>") },
         { "DeepNesting", makeBlob (nested (100000)) },
-        { "InvalidUtf8", makeBlob (juce::String::fromUTF8 ("\xff\xfe<\xc3")) },
+        { "InvalidUtf8", rawUtf8Blob ("<PARAMETERS uiCurrentPresetName=\"\xff\"/>") },
+        { "TruncatedUtf8AtTheEnd", rawUtf8Blob ("<PARAMETERS/>\xe0") },
+        { "Utf8LeadBeforeZero", rawUtf8Blob (leadBeforeZero, sizeof (leadBeforeZero) - 1) },
     };
 }
 

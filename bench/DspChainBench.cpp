@@ -1,0 +1,101 @@
+// Cost of the whole signal chain per oversampling choice and mode, beside the bare JUCE
+// oversampling round trip of the same factor, measured in the same run. Stereo, 48 kHz,
+// 512-sample blocks. The "xRealTime" counter is how many times faster than real time one
+// instance runs.
+
+#include "core/BrevalonAudioProcessor.h"
+#include "core/ParameterIds.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int numChannels = 2;
+
+// The processor's parameter tree expects JUCE's message manager to exist. It is never shut down:
+// JUCE's shutdown must not run from static destructors after main has returned.
+void ensureJuce()
+{
+    static const bool initialised = []
+    {
+        juce::initialiseJuce_GUI();
+        return true;
+    }();
+    juce::ignoreUnused (initialised);
+}
+
+void fillNoise (juce::AudioBuffer<float>& buffer)
+{
+    juce::Random random (3);
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * 0.7f);
+}
+
+void setRealTimeCounter (benchmark::State& state)
+{
+    const double audioSeconds = static_cast<double> (state.iterations()) * blockSize / sampleRate;
+    state.counters["xRealTime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+}
+
+void setPlain (BrevalonAudioProcessor& processor, const char* id, float plain)
+{
+    auto* param = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameterTree().getParameter (id));
+    param->setValueNotifyingHost (param->convertTo0to1 (plain));
+}
+
+// Arguments: oversampling index (0 = Off ... 3 = 8x), mode index (0 Soft, 1 Hard, 2 Punch).
+void chain (benchmark::State& state)
+{
+    ensureJuce();
+    auto processor = std::make_unique<BrevalonAudioProcessor>();
+    setPlain (*processor, ParameterIds::oversampling, static_cast<float> (state.range (0)));
+    setPlain (*processor, ParameterIds::mode, static_cast<float> (state.range (1)));
+    setPlain (*processor, ParameterIds::input, 6.0f);
+    setPlain (*processor, ParameterIds::shape, 40.0f);
+    processor->prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> source (numChannels, blockSize), buffer (numChannels, blockSize);
+    fillNoise (source);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    setRealTimeCounter (state);
+}
+
+// Argument: number of 2x stages (1 = 2x, 2 = 4x, 3 = 8x).
+void bareRoundTrip (benchmark::State& state)
+{
+    juce::dsp::Oversampling<float> oversampler (numChannels, static_cast<size_t> (state.range (0)), juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true);
+    oversampler.initProcessing (blockSize);
+    oversampler.setUsingIntegerLatency (true);
+
+    juce::AudioBuffer<float> source (numChannels, blockSize), buffer (numChannels, blockSize);
+    fillNoise (source);
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        juce::dsp::AudioBlock<float> block (buffer);
+        auto up = oversampler.processSamplesUp (block);
+        benchmark::DoNotOptimize (up.getChannelPointer (0));
+        oversampler.processSamplesDown (block);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    setRealTimeCounter (state);
+}
+} // namespace
+
+BENCHMARK (bareRoundTrip)->ArgName ("stages")->DenseRange (1, 3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (chain)->ArgNames ({ "oversampling", "mode" })->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1, 2 } })->Unit (benchmark::kMicrosecond);

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (address and undefined-behaviour sanitisers) in their own
+# build folder and runs each of them for a bounded time, seeded with state blobs and preset files
+# that the plug-in itself wrote. BREVALON_FUZZ_SECONDS sets the time per target (default 30).
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+fuzz_build="$BREVALON_ROOT/build-fuzz"
+seconds="${BREVALON_FUZZ_SECONDS:-30}"
+
+BREVALON_BUILD_DIR="$fuzz_build" \
+BREVALON_CMAKE_ARGS="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBREVALON_BUILD_FUZZERS=ON -DBREVALON_BUILD_TESTS=OFF -DBREVALON_BUILD_BENCHMARKS=OFF" \
+    bash "$BREVALON_ROOT/scripts/build.sh" StateBlobFuzzer PresetFileFuzzer brevalon-fuzz-seeds \
+    || step_failed "build fuzzers"
+
+# Inputs that once failed live in tests/fuzz/regressions and are replayed by every run.
+# Everything a run writes stays in here, the scratch HOME (presets folder) included.
+work="$fuzz_build/run"
+rm -rf "$work"
+mkdir -p "$work/home" "$work/artifacts"
+
+HOME="$work/home" "$fuzz_build/tests/fuzz/brevalon-fuzz-seeds" "$work/corpus-state" "$work/corpus-preset" >/dev/null \
+    || step_failed "write seeds"
+
+total=0
+for target in StateBlobFuzzer:state PresetFileFuzzer:preset; do
+    name=${target%%:*}
+    corpus="$work/corpus-${target##*:}"
+    log="$work/$name.log"
+    if ! HOME="$work/home" ASAN_OPTIONS=detect_leaks=0 "$fuzz_build/tests/fuzz/$name" \
+        -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+        -dict="$BREVALON_ROOT/tests/fuzz/state.dict" -artifact_prefix="$work/artifacts/$name-" \
+        -print_final_stats=1 "$corpus" "$BREVALON_ROOT/tests/fuzz/regressions/${target##*:}" >"$log" 2>&1; then
+        tail -n 40 "$log" >&2
+        step_failed "fuzz $name" "failing input kept in $work/artifacts"
+    fi
+    runs=$(awk '/stat::number_of_executed_units/ { print $2 }' "$log")
+    echo "fuzz.sh: $name ran ${runs:-0} inputs in ${seconds}s, no failures"
+    total=$((total + ${runs:-0}))
+done
+echo "fuzz.sh: $total inputs in total, no failures"

@@ -1,0 +1,29 @@
+#include "ui/panel/BrevalonGUI.h"
+
+BrevalonGUI::EditableValueLabel::EditableValueLabel() :
+    juce::Label ({}, {}) {}
+
+juce::TextEditor* BrevalonGUI::EditableValueLabel::createEditorComponent()
+{
+    auto* textField = new juce::TextEditor (juce::String());
+    textField->setJustification (juce::Justification::centred);
+    textField->applyFontToAllText (getFont());
+
+    const std::pair<int, int> colourPairs[] = {
+        { textWhenEditingColourId, juce::TextEditor::textColourId },
+        { backgroundWhenEditingColourId, juce::TextEditor::backgroundColourId },
+        { outlineWhenEditingColourId, juce::TextEditor::focusedOutlineColourId },
+    };
+
+    for (const auto& [labelId, editorId] : colourPairs)
+        if (isColourSpecified (labelId))
+            textField->setColour (editorId, findColour (labelId));
+
+    return textField;
+}
+
+void BrevalonGUI::EditableValueLabel::textWasEdited()
+{
+    if (onValueEntered != nullptr)
+        onValueEntered (getText());
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ui/panel/PanelPalette.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class BrevalonGUI;
+
+/** The panel's segmented meters and the framed section panel they, the transfer display and the
+    brand block stand on. Stateless; message thread, inside the panel's paint. Colours follow the
+    panel's palette and power state, thicknesses the panel's size. */
+class MeterDisplay
+{
+public:
+    static constexpr int levelSegments = 16;
+    static constexpr int clipSegments = 12;
+    static constexpr float levelBaseFactor = 0.92f;
+    static constexpr float clipBaseFactor = 0.78f;
+
+    static void paintSectionPanel (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, float cornerSize);
+
+    /** A stereo bar pair with title, channel letters and a 0 dB to -INF scale; levels 0 ... 1. */
+    static void paintLevelMeter (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, float leftLevel, float rightLevel, const juce::String& title);
+
+    /** The "CLIP AMOUNT" bar with its percent scale and read-out; value 0 ... 1. */
+    static void paintClipMeter (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, float value);
+
+    /** Colour of a lit segment at relative height j (0 < j <= 1): red at the top, yellow below it,
+        orange of growing brightness underneath. */
+    static juce::Colour segmentColour (const PanelPalette& palette, float relativeHeight, float baseFactor);
+
+    /** Segments lit by a value 0 ... 1: the value times the count, rounded, within 0 ... count. */
+    static int litSegmentCount (float value, int numSegments);
+
+    /** One 33 ms step of the clip display: rises by 35 % of the distance, falls by 10 %, and
+        snaps to 0 below 0.0005. */
+    static float advanceClipDisplay (float current, float target);
+};

@@ -1,0 +1,169 @@
+#include "ui/panel/TransferDisplay.h"
+
+#include "ui/panel/BrevalonGUI.h"
+#include "ui/panel/MeterDisplay.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::Colour graphBackground { 0xff0b0d11 };
+const juce::Colour graphOutline { 0x8c000000 };
+const juce::Colour diagonalColour { 0x59ffffff };
+
+int toInt (float value) { return juce::roundToInt (value); }
+
+int truncate (float value) { return static_cast<int> (value); }
+
+juce::Font boldFont (float height) { return juce::Font (juce::FontOptions (height, juce::Font::bold)); }
+
+const juce::PathStrokeType::JointStyle joints = juce::PathStrokeType::curved;
+const juce::PathStrokeType::EndCapStyle caps = juce::PathStrokeType::rounded;
+
+} // namespace
+
+float TransferDisplay::decibelsToGain (float decibels) { return decibels > -100.0f ? std::pow (10.0f, decibels / 20.0f) : 0.0f; }
+
+TransferDisplay::CurveInputs TransferDisplay::curveInputsOf (const BrevalonGUI& panel)
+{
+    const auto knobValue = [&panel] (int index)
+    { return static_cast<float> (panel.getKnob (index).getValue()); };
+
+    CurveInputs inputs;
+    inputs.inputGain = decibelsToGain (knobValue (BrevalonGUI::inputKnob));
+    inputs.shape01 = knobValue (BrevalonGUI::shapeKnob) * 0.01f;
+    inputs.mode = panel.getProcessor().getModeIndex();
+    inputs.driveGain = decibelsToGain (knobValue (BrevalonGUI::driveKnob));
+    inputs.ceilingGain = decibelsToGain (knobValue (BrevalonGUI::ceilingKnob));
+    return inputs;
+}
+
+float TransferDisplay::transferCurveY (float x, const CurveInputs& inputs)
+{
+    const auto u = (2.0f * x - 1.0f) * inputs.inputGain;
+    const auto b = 1.0f + 7.0f * inputs.shape01;
+    const auto k = 0.75f * b + 1.0f;
+
+    float y;
+
+    if (inputs.mode == 0)
+    {
+        y = std::tanh (k * u) / juce::jmax (std::tanh (k), 0.001f);
+    }
+    else if (inputs.mode == 1)
+    {
+        const auto threshold = juce::jlimit (0.05f, 1.0f, std::tanh (k) / juce::jmax (k, 0.001f));
+        y = juce::jlimit (-threshold, threshold, u) / juce::jmax (threshold, 0.001f);
+    }
+    else
+    {
+        const auto drive = b + 1.25f;
+        const auto sineBlend = 0.16f * juce::jlimit (0.0f, 1.0f, (b - 1.0f) / 7.0f);
+        y = std::atan (drive * u) / juce::jmax (std::atan (drive), 0.001f) + sineBlend * std::sin (u * juce::MathConstants<float>::halfPi);
+        y = juce::jlimit (-1.1f, 1.1f, y);
+    }
+
+    y = juce::jlimit (-inputs.ceilingGain, inputs.ceilingGain, y * inputs.driveGain);
+
+    return 1.0f - (juce::jlimit (-1.0f, 1.0f, y) + 1.0f) / 2.0f;
+}
+
+void TransferDisplay::paintTransferDisplay (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area)
+{
+    const auto& palette = panel.getPalette();
+    const auto powerOn = panel.isPowerOnShown();
+    const auto x = area.getX();
+    const auto y = area.getY();
+    const auto w = area.getWidth();
+    const auto h = area.getHeight();
+
+    MeterDisplay::paintSectionPanel (g, panel, area, 0.04f * h);
+
+    const auto fx = x + 0.05f * w;
+    const auto gw = juce::jmax (0.0f, 0.9f * w);
+    const auto top = y + 0.06f * h;
+    const auto gh = juce::jmax (0.0f, 0.88f * h);
+    const auto hb = juce::jmin (gh, 0.18f * gh);
+    const auto mw = juce::jmin (gw, 0.385f * gw);
+
+    g.setColour ((powerOn ? palette.textColour : palette.dimTextColour).withAlpha (static_cast<juce::uint8> (0xcc)));
+    g.setFont (boldFont (juce::jmax (1.0f, 0.32f * hb)));
+    g.drawFittedText ("MODE", toInt (fx), toInt (top), toInt (mw), toInt (0.72f * hb), juce::Justification::centred, 1);
+    g.drawFittedText ("SHAPE", truncate (fx + mw + 0.2f * (gw - mw)), truncate (top), truncate (gw - mw), truncate (hb), juce::Justification::centred, 1);
+
+    const auto r = gh - hb;
+    const auto c = juce::jmin (r, 0.026f * h);
+    const auto gy = top + hb + c + 4.0f;
+    const auto E = 0.82f * gw;
+    const auto D = juce::jmax (0.0f, r - c - 8.0f);
+    const juce::Rectangle<float> graph { fx, gy, E, D };
+
+    g.setColour (graphBackground);
+    g.fillRoundedRectangle (graph, 0.045f * D);
+    g.setColour (graphOutline);
+    g.drawRoundedRectangle (graph, 0.045f * D, panel.scaledThickness (0.0017f));
+
+    if (! powerOn)
+        return;
+
+    g.setColour (palette.gridColour);
+
+    for (int i = 1; i <= 7; ++i)
+    {
+        const auto fi = static_cast<float> (i);
+
+        if (D > 0.0f)
+            g.fillRect (juce::Rectangle<float> (static_cast<float> (toInt (fx + fi * E / 8.0f)), gy, 1.0f, D));
+
+        if (E > 0.0f)
+            g.fillRect (juce::Rectangle<float> (fx, static_cast<float> (toInt (gy + fi * D / 8.0f)), E, 1.0f));
+    }
+
+    {
+        juce::Path diagonal;
+        diagonal.startNewSubPath (fx, gy + D);
+        diagonal.lineTo (fx + E, gy);
+        g.setColour (diagonalColour);
+        g.strokePath (diagonal, juce::PathStrokeType (1.3f, joints, caps));
+    }
+
+    const auto inputs = curveInputsOf (panel);
+    juce::Path curve;
+    curve.preallocateSpace (3 * (numCurvePoints + 3));
+
+    for (int i = 0; i < numCurvePoints; ++i)
+    {
+        const auto t = static_cast<float> (i) / static_cast<float> (numCurvePoints - 1);
+        const juce::Point<float> point { fx + t * E, gy + transferCurveY (t, inputs) * D };
+
+        if (i == 0)
+            curve.startNewSubPath (point);
+        else
+            curve.lineTo (point);
+    }
+
+    auto underCurve = curve;
+    underCurve.lineTo (fx + E, gy + D);
+    underCurve.lineTo (fx, gy + D);
+    underCurve.closeSubPath();
+
+    g.setGradientFill (juce::ColourGradient (palette.accentColour.withAlpha (static_cast<juce::uint8> (0x3d)), fx + E / 2.0f, gy, juce::Colour (0x00000000), fx + E / 2.0f, gy + D, false));
+    g.fillPath (underCurve);
+
+    g.setColour (palette.accentColour.withAlpha (static_cast<juce::uint8> (0x2e)));
+    g.strokePath (curve, juce::PathStrokeType (panel.scaledThickness (0.011f), joints, caps));
+    g.setColour (palette.accentColour);
+    g.strokePath (curve, juce::PathStrokeType (panel.scaledThickness (0.0034f), joints, caps));
+
+    g.setColour (palette.dimTextColour.withAlpha (static_cast<juce::uint8> (0x80)));
+    g.setFont (boldFont (juce::jmax (1.0f, 0.06f * D)));
+    g.drawFittedText ("INPUT", toInt (fx), toInt (gy + 0.99f * D), toInt (E), toInt (0.028f * static_cast<float> (panel.getHeight())), juce::Justification::centred, 1);
+
+    {
+        const auto bx = fx - 0.1f * E;
+        const auto bw = 0.15f * E;
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, bx + bw / 2.0f, gy + D / 2.0f));
+        g.drawFittedText ("OUTPUT", toInt (bx), toInt (gy), toInt (bw), toInt (D), juce::Justification::centred, 1);
+    }
+}

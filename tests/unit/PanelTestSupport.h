@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/BrevalonAudioProcessor.h"
+
+#include <map>
+
+/** Counts what a host would hear from the processor: value changes and gestures per parameter. */
+class HostMessageCounter : public juce::AudioProcessorListener
+{
+public:
+    explicit HostMessageCounter (juce::AudioProcessor& p) :
+        processor (p) { processor.addListener (this); }
+    ~HostMessageCounter() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++valueChanges[index]; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++gestures[index]; }
+
+    int totalValueChanges() const
+    {
+        int total = 0;
+
+        for (const auto& [index, count] : valueChanges)
+            total += count;
+
+        return total;
+    }
+
+    int valueChangesOf (const char* parameterId) const
+    {
+        for (auto* parameter : processor.getParameters())
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter); withId != nullptr && withId->paramID == parameterId)
+                if (const auto it = valueChanges.find (parameter->getParameterIndex()); it != valueChanges.end())
+                    return it->second;
+
+        return 0;
+    }
+
+    std::map<int, int> valueChanges;
+    std::map<int, int> gestures;
+
+private:
+    juce::AudioProcessor& processor;
+};
+
+/** True once the processor records whole-state undo steps; until then the undo checks of the
+    panel tests have nothing to observe and only the parameter and host effects are checked. */
+inline bool processorRecordsUndoSteps()
+{
+    BrevalonAudioProcessor probe;
+    auto* parameter = probe.getParameterTree().getParameter ("mix");
+    probe.beginUndoTransaction ("probe");
+    parameter->setValueNotifyingHost (0.25f);
+    probe.endUndoTransaction();
+    return probe.canUndo();
+}
+
+inline void setPlainValue (BrevalonAudioProcessor& processor, const char* parameterId, float value)
+{
+    auto* parameter = processor.getParameterTree().getParameter (parameterId);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
