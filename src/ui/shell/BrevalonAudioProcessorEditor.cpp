@@ -38,6 +38,7 @@ BrevalonAudioProcessorEditor::BrevalonAudioProcessorEditor (BrevalonAudioProcess
     juce::AudioProcessorEditor (processorToEdit),
     processor (processorToEdit),
     productInfo (makeProductInfo()),
+    controlPanel (processorToEdit),
     displayAreaProvider (std::move (provider))
 {
     setResizable (true, true);

@@ -2,7 +2,7 @@
 
 #include "core/BrevalonAudioProcessor.h"
 #include "core/ProductInfo.h"
-#include "ui/shell/ControlPanelPlaceholder.h"
+#include "ui/panel/BrevalonGUI.h"
 #include "ui/shell/MenuBar.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -49,7 +49,7 @@ public:
 
     MenuBar::GuiScalePreset getGuiScalePreset() const noexcept { return guiScalePreset; }
     MenuBar& getMenuBar() noexcept { return menuBar; }
-    juce::Component& getControlPanel() noexcept { return controlPanel; }
+    BrevalonGUI& getControlPanel() noexcept { return controlPanel; }
 
     //==============================================================================
     // The sizing rules on their own, given the screen's usable area.
@@ -63,7 +63,7 @@ public:
 private:
     BrevalonAudioProcessor& processor;
     ProductInfo productInfo;
-    ControlPanelPlaceholder controlPanel;
+    BrevalonGUI controlPanel;
     MenuBar menuBar;
     bool applyingWindowSize = false;
     MenuBar::GuiScalePreset guiScalePreset = MenuBar::GuiScalePreset::percent100;
