@@ -19,3 +19,6 @@ mv "$dest/.Brevalon.vst3.partial" "$dest/Brevalon.vst3" || step_failed "install 
 echo "Installed:    $dest/Brevalon.vst3"
 
 "$BREVALON_BUILD_DIR/tools/brevalon-probe" "$dest/Brevalon.vst3" || step_failed "host the installed VST3"
+
+# Pictures of the editor and the panel, drawn offscreen; the last line names their folder.
+bash "$BREVALON_ROOT/scripts/pictures.sh" || step_failed "pictures"
