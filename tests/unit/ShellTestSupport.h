@@ -102,7 +102,7 @@ class FakePresettableProcessor : public PresettableProcessor
 {
 public:
     FakePresettableProcessor() :
-        folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("brevalon-shell-presets", "", false))
+        folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("brevalon-shell-presets-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }

@@ -204,6 +204,7 @@ void MenuBar::showSettingsMenu()
                              .withStandardItemHeight (roundAway (0.33f * h));
 
     ++openMenus;
+    ++settingsMenuShowCount;
     menu.showMenuAsync (options, [safeThis = juce::Component::SafePointer<MenuBar> (this)] (int result)
                         {
                             if (safeThis == nullptr)

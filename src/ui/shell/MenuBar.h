@@ -68,6 +68,8 @@ public:
 
     juce::PopupMenu createSettingsMenu();
     void showSettingsMenu();
+    /** How often the Settings menu has been put up, by a click or by the reopening message. */
+    int getSettingsMenuShowCount() const noexcept { return settingsMenuShowCount; }
     void handleSettingsMenuResult (int itemId);
 
     //==============================================================================
@@ -130,6 +132,7 @@ private:
     // away from them before those are destroyed.
     juce::Array<juce::Component::SafePointer<juce::AlertWindow>> openDialogs;
     int openMenus = 0;
+    int settingsMenuShowCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MenuBar)
 };
