@@ -199,11 +199,12 @@ TEST_F (MenuBarFixture, MakeDefaultStoresTheCurrentSizeAndReopensTheMenu)
     EXPECT_EQ (storedValue ("defaultGuiScalePreset"), "75");
     EXPECT_TRUE (chosen.isEmpty());
 
-    // The reopening message shows the Settings menu again (checked the moment it opens: JUCE may
-    // close a menu soon after if another window takes the focus).
-    EXPECT_TRUE (pumpUntil ([]
-                            { return juce::Component::getNumCurrentlyModalComponents() > 0; },
-                            1000));
+    // The reopening message shows the Settings menu again. (Whether it stays up depends on the
+    // focus, which other windows on the test display may take.)
+    EXPECT_EQ (bar->getSettingsMenuShowCount(), 0);
+    EXPECT_TRUE (pumpUntil ([this]
+                            { return bar->getSettingsMenuShowCount() == 1; },
+                            2000));
     juce::PopupMenu::dismissAllActiveMenus();
     pumpFor (50);
 
