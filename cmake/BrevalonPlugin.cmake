@@ -10,7 +10,10 @@ juce_add_plugin(Brevalon
     VERSION 1.1.0
     PLUGIN_MANUFACTURER_CODE Ostr
     PLUGIN_CODE Brvl
-    FORMATS VST3 Standalone
+    FORMATS VST3 LV2 Standalone
+    # Stable identity of the LV2 plug-in: hosts store it in their sessions.
+    LV2URI "https://ostrel.audio/plugins/brevalon"
+    LV2_SHARED_LIBRARY_NAME Brevalon
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
     NEEDS_MIDI_OUTPUT FALSE
@@ -19,9 +22,16 @@ juce_add_plugin(Brevalon
     VST3_CATEGORIES Fx Dynamics
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# Debian's JUCE checks for the URI before JUCE's generated LV2 header defines it, so the wrapper
+# gets it on its command line as well.
+target_compile_definitions(Brevalon_LV2 PRIVATE JucePlugin_LV2URI="https://ostrel.audio/plugins/brevalon")
+
 target_sources(Brevalon PRIVATE "${CMAKE_SOURCE_DIR}/src/PluginEntry.cpp")
 target_link_libraries(Brevalon PRIVATE brevalon_core)
 brevalon_own_code(Brevalon)
 
 set(BREVALON_VST3_BUNDLE "${CMAKE_BINARY_DIR}/Brevalon_artefacts/${CMAKE_BUILD_TYPE}/VST3/Brevalon.vst3"
     CACHE INTERNAL "Built VST3 bundle")
+
+set(BREVALON_LV2_BUNDLE "${CMAKE_BINARY_DIR}/Brevalon_artefacts/${CMAKE_BUILD_TYPE}/LV2/Brevalon.lv2"
+    CACHE INTERNAL "Built LV2 bundle")

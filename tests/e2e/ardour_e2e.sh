@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# Brevalon in a third-party DAW: Ardour 7, headless. Indexes the built VST3 bundle with Ardour's own
+# scanner, builds a session with ardour7-lua (stereo track, Brevalon inserted by name, parameters
+# set, saved), exports it with ardour7-export and compares the export with brevalon-render's
+# output for the same settings. A plug-in that Ardour cannot load would leave a stub processor
+# and a successful export, so the session is also reloaded and checked for stubs.
+# With FORMAT lv2 the LV2 bundle goes the same way at its default settings: JUCE's LV2 plug-ins
+# publish their parameters as LV2 patch properties, and Ardour's Lua API (set_processor_param)
+# reaches only control ports.
+# Usage: ardour_e2e.sh BREVALON_RENDER BUNDLE WORK_FOLDER [vst3|lv2]
+set -euo pipefail
+
+render=$1
+bundle=$2
+work=$3
+format=${4:-vst3}
+here=$(cd "$(dirname "$0")" && pwd)
+
+fail() { echo "ardour_e2e: $*" >&2; exit 1; }
+
+for tool in ardour7-lua ardour7-export sox python3; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
+done
+scanner=/usr/lib/ardour7/ardour-vst3-scanner
+[ -x "$scanner" ] || fail "no VST3 scanner at $scanner"
+[ -d "$bundle" ] || fail "no bundle at $bundle"
+case "$format" in
+    vst3) plugin_type=VST3 ;;
+    lv2) plugin_type=LV2 ;;
+    *) fail "unknown format '$format'" ;;
+esac
+
+rm -rf "$work"
+mkdir -p "$work/home"
+# Ardour keeps its plug-in cache and configuration under HOME: a private one keeps the user's
+# own Ardour set-up out of the test and the test out of it.
+export HOME="$work/home"
+export VST3_PATH LV2_PATH
+VST3_PATH=$(dirname "$bundle")
+LV2_PATH=$(dirname "$bundle")
+export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
+
+# Settings that make the clipper work hard, as brevalon-render takes them.
+settings=(--set mode=Hard --set input=6 --set shape=35 --set ceiling=-2 --set mix=90 --set edge=20 --set oversampling=8x)
+expected_parameters=11
+if [ "$format" = lv2 ]; then
+    settings=()
+    expected_parameters=0
+fi
+session_dir="$work/session"
+session_name="brevalon-e2e"
+
+if [ "$format" = vst3 ]; then
+    echo "== index the bundle with Ardour's VST3 scanner"
+    LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$bundle" || fail "the VST3 scanner failed on $bundle"
+    grep -qs 'name="Brevalon"' "$HOME"/.cache/ardour7/vst/*.v3i || fail "Ardour's plug-in cache does not list Brevalon"
+fi
+
+echo "== the material and the settings as a host sets them"
+"$render" --write-demo "$work/demo.wav" >/dev/null
+"$render" "$work/demo.wav" -o "$work/probe.wav" --json --no-progress ${settings[@]+"${settings[@]}"} > "$work/settings.json"
+lua_values=$(python3 - "$work/settings.json" <<'PY'
+import json, sys
+report = json.load(open(sys.argv[1]))
+print(", ".join('["%s"] = %.9f' % (p["name"], p["normalised"]) for p in report["hostParameters"]))
+PY
+)
+
+echo "== build the session with ardour7-lua"
+cat > "$work/build-session.lua" <<LUA
+local values = { $lua_values }
+local expected = $expected_parameters
+AudioEngine:set_backend ("None (Dummy)", "", "")
+if AudioEngine:start (false) ~= 0 then error ("the dummy audio engine did not start") end
+local s = create_session ("$session_dir", "$session_name", 48000)
+if not s then error ("could not create the session") end
+
+local track = s:new_audio_track (2, 2, nil, 1, "Brevalon Test", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+
+-- A placeholder take: Lua cannot import a file, so a recording makes the region and the files
+-- that the test then overwrites with the real material.
+track:rec_enable_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
+s:goto_start (false)
+s:maybe_enable_record (false)
+s:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep (7500000)
+s:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep (1000000)
+s:disable_record (false, false)
+track:rec_enable_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
+
+local plugin = ARDOUR.LuaAPI.new_plugin (s, "Brevalon", ARDOUR.PluginType.$plugin_type, "")
+if plugin:isnil () then error ("Ardour found no $plugin_type plug-in named Brevalon") end
+if track:add_processor_by_index (plugin, 0, nil, true) ~= 0 then error ("could not insert Brevalon") end
+
+local insert = plugin:to_insert ():plugin (0)
+local set = 0
+for i = 0, insert:parameter_count () - 1 do
+    local value = values[insert:parameter_label (i)]
+    if value ~= nil and expected > 0 then
+        -- The host's range: 0 ... 1 for VST3.
+        local desc = ARDOUR.ParameterDescriptor ()
+        local _, t = insert:get_parameter_descriptor (i, desc)
+        ARDOUR.LuaAPI.set_processor_param (plugin, i, t[2].lower + value * (t[2].upper - t[2].lower))
+        set = set + 1
+    end
+end
+if set ~= expected then error ("set " .. set .. " of " .. expected .. " parameters") end
+
+s:save_state ("", false, false, false, false, false)
+s:save_state ("with-brevalon", false, false, false, false, false)
+close_session ()
+print ("session built")
+LUA
+timeout 180 ardour7-lua "$work/build-session.lua" > "$work/build-session.log" 2>&1 \
+    || { cat "$work/build-session.log" >&2; fail "ardour7-lua could not build the session"; }
+grep -q "session built" "$work/build-session.log" || { cat "$work/build-session.log" >&2; fail "the session script did not finish"; }
+
+echo "== replace the placeholder take with the material (sox)"
+shopt -s nullglob
+takes=("$session_dir"/interchange/*/audiofiles/*%L.wav)
+[ ${#takes[@]} -eq 1 ] || fail "expected one recorded take, found ${#takes[@]}"
+left=${takes[0]}
+right=${left%\%L.wav}%R.wav
+[ -f "$right" ] || fail "no right channel beside $left"
+length=$(soxi -V1 -s "$left")
+[ "$length" -gt 300000 ] || fail "the placeholder take is only $length samples"
+# The material padded with silence to the take's exact length, so the region plays all of it.
+sox -V1 "$work/demo.wav" -b 32 -e floating-point "$work/material.wav" pad 0 10 trim 0 "${length}s"
+sox -V1 "$work/material.wav" -b 32 -e floating-point "$left" remix 1
+sox -V1 "$work/material.wav" -b 32 -e floating-point "$right" remix 2
+[ "$(soxi -V1 -s "$left")" = "$length" ] || fail "the new take has the wrong length"
+
+echo "== export with ardour7-export"
+timeout 300 ardour7-export -b float -o "$work/ardour.wav" "$session_dir" "$session_name" > "$work/export.log" 2>&1 \
+    || { cat "$work/export.log" >&2; fail "ardour7-export failed"; }
+[ -s "$work/ardour.wav" ] || fail "ardour7-export wrote nothing"
+
+echo "== reload the session: Brevalon must be a real plug-in, not a stub"
+cat > "$work/check-session.lua" <<LUA
+AudioEngine:set_backend ("None (Dummy)", "", "")
+if AudioEngine:start (false) ~= 0 then error ("the dummy audio engine did not start") end
+local s = load_session ("$session_dir", "$session_name")
+if not s then error ("could not load the session") end
+local unknown, found = 0, 0
+for route in s:get_routes ():iter () do
+    local i = 0
+    while true do
+        local proc = route:nth_processor (i)
+        if proc:isnil () then break end
+        if not proc:to_unknownprocessor ():isnil () then
+            print ("unknown processor: " .. route:name () .. " / " .. proc:name ())
+            unknown = unknown + 1
+        elseif proc:name () == "Brevalon" and not proc:to_insert ():isnil () then
+            found = found + 1
+            local insert = proc:to_insert ():plugin (0)
+            for p = 0, insert:parameter_count () - 1 do
+                print (string.format ("  %s = %.6f", insert:parameter_label (p), ARDOUR.LuaAPI.get_processor_param (proc, p, true)))
+            end
+        end
+        i = i + 1
+    end
+end
+print (string.format ("unknown=%d brevalon=%d", unknown, found))
+close_session ()
+LUA
+timeout 120 ardour7-lua "$work/check-session.lua" > "$work/check-session.log" 2>&1 \
+    || { cat "$work/check-session.log" >&2; fail "ardour7-lua could not reload the session"; }
+grep -E "^  |unknown" "$work/check-session.log"
+grep -q "unknown=0 brevalon=1" "$work/check-session.log" || fail "the session holds stub processors or no Brevalon"
+
+echo "== brevalon-render with the same settings, and the comparison"
+"$render" "$work/material.wav" -o "$work/brevalon-render.wav" --no-progress ${settings[@]+"${settings[@]}"} > "$work/render.log"
+grep -E "Oversampling|Output  " "$work/render.log"
+# Ardour's export could start a little earlier or later than the session start: the comparison
+# finds that offset first. Ardour begins playback with about 5 ms of silence and a declick gain
+# ramp in front of the plug-in; that changed input leaves the clipper's filters in another state
+# for up to about 1.8 s, so the first 2 s are left out. After that both 32-bit float renders of
+# the pass-through build agree exactly; with the signal chain a residual that varies from run to
+# run (peaks of -58 to -54 dBFS, RMS -79 to -83 dB, mostly on the right channel) remains, hence
+# bounds of -46 dBFS peak and -70 dB RMS.
+python3 "$here/compare_renders.py" "$work/brevalon-render.wav" "$work/ardour.wav" 5e-3 4800 96000 -70 \
+    || fail "Ardour's export differs from brevalon-render's output"
+echo "ardour_e2e: Ardour's export matches brevalon-render"

@@ -1,0 +1,292 @@
+// The built VST3 and LV2 bundles, loaded through JUCE's hosting as a third-party host would load
+// them, checked against the in-process processor: identity, parameters, latency, audio and state.
+
+#include "DemoSignal.h"
+#include "MessagePump.h"
+#include "OfflineRenderer.h"
+#include "ParameterSettings.h"
+#include "PluginLoader.h"
+#include "RenderJob.h"
+
+#include "core/BrevalonAudioProcessor.h"
+#include "core/ParameterIds.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Bundle
+{
+    const char* format;
+    const char* path;
+};
+
+std::ostream& operator<< (std::ostream& os, const Bundle& b) { return os << b.format; }
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+class HostedFormatTest : public ::testing::TestWithParam<Bundle>
+{
+protected:
+    std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        juce::String error;
+        auto instance = loader.load (juce::File (GetParam().path), sampleRate, blockSize, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    static juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& processor, const juce::String& name)
+    {
+        for (auto* p : processor.getParameters())
+            if (p->getName (64) == name)
+                return p;
+        return nullptr;
+    }
+
+    // Applies the same "id=value" list to the in-process reference and to the hosted instance.
+    static void applyBoth (BrevalonAudioProcessor& reference, juce::AudioProcessor& hosted, std::initializer_list<const char*> assignments)
+    {
+        ParameterSettings settings (reference);
+        for (auto* assignment : assignments)
+            ASSERT_EQ (settings.applyAssignment (assignment), juce::String()) << assignment;
+        ASSERT_EQ (settings.applyTo (hosted), juce::String());
+    }
+
+    PluginLoader loader;
+};
+
+TEST_P (HostedFormatTest, IdentityBusesAndTail)
+{
+    juce::String error;
+    auto description = loader.describe (juce::File (GetParam().path), error);
+    ASSERT_NE (description, nullptr) << error;
+    EXPECT_EQ (description->name, juce::String ("Brevalon"));
+    EXPECT_EQ (description->manufacturerName, juce::String ("Ostrel Audio"));
+    EXPECT_EQ (description->pluginFormatName, juce::String (GetParam().format));
+    EXPECT_FALSE (description->isInstrument);
+    if (juce::String (GetParam().format) == "LV2")
+    {
+        EXPECT_EQ (description->fileOrIdentifier, juce::String ("https://ostrel.audio/plugins/brevalon"));
+    }
+
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (instance->getName(), juce::String ("Brevalon"));
+    EXPECT_EQ (instance->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
+    EXPECT_FALSE (instance->acceptsMidi());
+}
+
+TEST_P (HostedFormatTest, ElevenParametersInOrderWithTheProcessorsDefaultsAndTexts)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    BrevalonAudioProcessor reference;
+
+    // VST3 hosts list parameters in the plug-in's order; JUCE's LV2 host lists them by symbol and
+    // adds its own bypass, so there only names count.
+    const bool ordered = juce::String (GetParam().format) == "VST3";
+    const auto& own = reference.getParameters();
+    for (int i = 0; i < ParameterIds::count; ++i)
+    {
+        const auto name = own[i]->getName (64);
+        auto* hosted = ordered ? instance->getParameters()[i] : parameterNamed (*instance, name);
+        ASSERT_NE (hosted, nullptr) << name;
+        EXPECT_EQ (hosted->getName (64), name) << "index " << i;
+        EXPECT_NEAR (hosted->getValue(), own[i]->getValue(), 1.0e-5f) << name;
+        EXPECT_NEAR (hosted->getDefaultValue(), own[i]->getDefaultValue(), 1.0e-5f) << name;
+        EXPECT_EQ (hosted->getNumSteps(), own[i]->getNumSteps()) << name;
+    }
+
+    // A host that moves a choice sees the choice's own name come back.
+    auto* mode = parameterNamed (*instance, "Mode");
+    auto* oversampling = parameterNamed (*instance, "Oversampling");
+    ASSERT_NE (mode, nullptr);
+    ASSERT_NE (oversampling, nullptr);
+    mode->setValueNotifyingHost (0.5f);
+    oversampling->setValueNotifyingHost (1.0f);
+    EXPECT_EQ (mode->getCurrentValueAsText(), juce::String ("Hard"));
+    EXPECT_EQ (oversampling->getCurrentValueAsText(), juce::String ("8x"));
+}
+
+TEST_P (HostedFormatTest, LatencyPerOversamplingChoiceMatchesTheProcessor)
+{
+    for (const char* choice : { "Off", "2x", "4x", "8x" })
+    {
+        SCOPED_TRACE (choice);
+        auto instance = load();
+        ASSERT_NE (instance, nullptr);
+        BrevalonAudioProcessor reference;
+        const auto assignment = juce::String ("oversampling=") + choice;
+        applyBoth (reference, *instance, { assignment.toRawUTF8() });
+
+        const int own = OfflineRenderer::prepare (reference, 2, sampleRate, blockSize);
+        const int hosted = OfflineRenderer::prepare (*instance, 2, sampleRate, blockSize);
+        EXPECT_GE (own, 0);
+        EXPECT_EQ (hosted, own);
+        if (juce::String (choice) == "Off")
+        {
+            EXPECT_EQ (hosted, 0);
+        }
+    }
+}
+
+TEST_P (HostedFormatTest, LatencyChangeWhilePlayingReachesTheHost)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    BrevalonAudioProcessor reference;
+    applyBoth (reference, *instance, { "oversampling=Off" });
+    ASSERT_EQ (OfflineRenderer::prepare (*instance, 2, sampleRate, blockSize), 0);
+    ASSERT_EQ (OfflineRenderer::prepare (reference, 2, sampleRate, blockSize), 0);
+
+    // The change arrives while audio runs; the plug-in must tell the host on its own.
+    applyBoth (reference, *instance, { "oversampling=8x" });
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 8; ++i)
+    {
+        block.clear();
+        instance->processBlock (block, midi);
+        block.clear();
+        reference.processBlock (block, midi);
+        MessagePump::dispatchPending();
+        juce::Thread::sleep (2); // an LV2 plug-in publishes from its own message thread
+    }
+    EXPECT_EQ (instance->getLatencySamples(), reference.getLatencySamples());
+}
+
+struct AudioCase
+{
+    const char* label;
+    std::vector<const char*> assignments;
+};
+
+TEST_P (HostedFormatTest, AudioEqualsTheInProcessProcessor)
+{
+    const std::vector<AudioCase> cases = { { "defaults", {} },
+                                           { "hard 8x hot", { "mode=Hard", "oversampling=8x", "input=9", "ceiling=-3" } },
+                                           { "soft off parallel", { "mode=Soft", "oversampling=Off", "mix=40", "edge=-60", "lowProtect=90" } },
+                                           { "punch 2x", { "oversampling=2x", "shape=80", "output=3", "master=-2" } },
+                                           { "power off", { "power=off", "input=12" } } };
+    const auto input = DemoSignal::create();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        auto instance = load();
+        ASSERT_NE (instance, nullptr);
+        BrevalonAudioProcessor reference;
+        ParameterSettings settings (reference);
+        for (auto* assignment : c.assignments)
+            ASSERT_EQ (settings.applyAssignment (assignment), juce::String());
+        ASSERT_EQ (settings.applyTo (*instance), juce::String());
+
+        int ownLatency = -1, hostedLatency = -1;
+        const auto own = OfflineRenderer::renderBuffer (reference, input, DemoSignal::sampleRate, blockSize, &ownLatency);
+        const auto hosted = OfflineRenderer::renderBuffer (*instance, input, DemoSignal::sampleRate, blockSize, &hostedLatency);
+        ASSERT_EQ (hostedLatency, ownLatency);
+        ASSERT_EQ (hosted.getNumSamples(), input.getNumSamples());
+
+        float worst = 0.0f;
+        int worstIndex = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                if (const float d = std::abs (hosted.getSample (ch, i) - own.getSample (ch, i)); d > worst)
+                {
+                    worst = d;
+                    worstIndex = i;
+                }
+        EXPECT_EQ (worst, 0.0f) << "largest difference at sample " << worstIndex;
+    }
+}
+
+TEST_P (HostedFormatTest, StateRoundTripsByteForByteAndRestoresTheParameters)
+{
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+    BrevalonAudioProcessor reference;
+    applyBoth (reference, *first, { "mode=Soft", "input=7.25", "edge=-33", "oversampling=8x", "power=off" });
+    OfflineRenderer::prepare (*first, 2, sampleRate, blockSize);
+
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    ASSERT_GT (saved.getSize(), 0u);
+
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    // LV2 hosts learn the restored values from the plug-in's next audio block.
+    OfflineRenderer::prepare (*second, 2, sampleRate, blockSize);
+
+    juce::MemoryBlock restored;
+    second->getStateInformation (restored);
+    EXPECT_EQ (restored, saved) << "sizes " << saved.getSize() << " and " << restored.getSize();
+
+    for (auto* parameter : reference.getParameters())
+    {
+        const auto name = parameter->getName (64);
+        auto* before = parameterNamed (*first, name);
+        auto* after = parameterNamed (*second, name);
+        ASSERT_NE (before, nullptr) << name;
+        ASSERT_NE (after, nullptr) << name;
+        EXPECT_NEAR (after->getValue(), before->getValue(), 1.0e-6f) << name;
+        EXPECT_NEAR (after->getValue(), parameter->getValue(), 1.0e-6f) << name;
+    }
+}
+
+TEST_P (HostedFormatTest, MonoFileThroughTheRenderToolMatchesTheBuiltInProcessor)
+{
+    // A stereo-only bundle (JUCE's LV2) gets the mono file as dual mono; the result must still
+    // be the built-in processor's mono render.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("brevalon-hosted-mono", "");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto demo = DemoSignal::create();
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (folder.getChildFile ("mono.wav"));
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), DemoSignal::sampleRate, 1, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        writer->writeFromAudioSampleBuffer (demo, 0, demo.getNumSamples());
+    }
+
+    auto renderWith = [&] (juce::StringArray args, const juce::String& output)
+    {
+        args.addArray ({ "mono.wav", "-o", output, "--set", "oversampling=2x", "--set", "input=8", "--no-progress" });
+        RenderOptions options;
+        EXPECT_EQ (RenderOptions::parse (args, folder, options), juce::String());
+        RenderReport report;
+        EXPECT_EQ (RenderJob (options, folder).run (report), juce::String());
+        juce::AudioBuffer<float> audio;
+        std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (folder.getChildFile (output)), true));
+        if (reader != nullptr)
+        {
+            audio.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+            reader->read (&audio, 0, audio.getNumSamples(), 0, true, false);
+        }
+        return audio;
+    };
+
+    const auto own = renderWith ({}, "own.wav");
+    const auto hosted = renderWith ({ "--plugin", GetParam().path }, "hosted.wav");
+    folder.deleteRecursively();
+
+    ASSERT_EQ (own.getNumChannels(), 1);
+    ASSERT_EQ (hosted.getNumChannels(), 1);
+    ASSERT_EQ (hosted.getNumSamples(), demo.getNumSamples());
+    float worst = 0.0f;
+    for (int i = 0; i < demo.getNumSamples(); ++i)
+        worst = std::max (worst, std::abs (hosted.getSample (0, i) - own.getSample (0, i)));
+    EXPECT_EQ (worst, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Bundles,
+                          HostedFormatTest,
+                          ::testing::Values (Bundle { "VST3", BREVALON_TEST_VST3_BUNDLE }, Bundle { "LV2", BREVALON_TEST_LV2_BUNDLE }),
+                          [] (const auto& info)
+                          { return std::string (info.param.format); });
+} // namespace

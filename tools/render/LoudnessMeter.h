@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <ebur128.h>
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+/** Measures one signal as it streams past: sample peak, true peak and integrated loudness after
+    ITU-R BS.1770 (gated, as EBU R 128 specifies), all through libebur128. */
+class LoudnessMeter
+{
+public:
+    struct Figures
+    {
+        double samplePeakDb = -std::numeric_limits<double>::infinity(); // dBFS
+        double truePeakDb = -std::numeric_limits<double>::infinity(); // dBTP
+        double integratedLufs = -std::numeric_limits<double>::infinity(); // LUFS; -inf when everything lies under the gate
+    };
+
+    LoudnessMeter (int numChannels, double sampleRate);
+    ~LoudnessMeter();
+
+    /** Adds the first numSamples frames of every channel of block. Allocates only to grow its
+        interleaving buffer. */
+    void add (const juce::AudioBuffer<float>& block, int numSamples);
+
+    Figures getFigures() const;
+
+private:
+    struct Deleter
+    {
+        void operator() (ebur128_state* state) const;
+    };
+
+    std::unique_ptr<ebur128_state, Deleter> state;
+    int channels;
+    std::vector<float> interleaved;
+};
