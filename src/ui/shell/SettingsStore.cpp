@@ -1,36 +1,11 @@
 #include "ui/shell/SettingsStore.h"
 
-namespace
-{
-juce::String makeFolderName (const ProductInfo& info)
-{
-    return info.companyFolder + "/" + info.productName + "/" + "version_" + info.version;
-}
-
-// JUCE's own file rule puts the file under the home folder itself on Linux; here it has to sit in
-// the data folder beside the presets. A path relative to the home folder keeps JUCE's separate
-// "all users" file (which is only ever read, as a fallback) at a different place from the user's.
-juce::String platformFolderName (const ProductInfo& info)
-{
-#if JUCE_WINDOWS
-    return makeFolderName (info);
-#else
-    const auto folder = SettingsStore::getDataFolder (info);
-    const juce::File home ("~");
-
-    if (folder.isAChildOf (home))
-        return folder.getRelativePathFrom (home);
-
-    return folder.getFullPathName();
-#endif
-}
-} // namespace
+#include "state/UserDataLibrary.h"
 
 //==============================================================================
 juce::File SettingsStore::getDataFolder (const ProductInfo& info)
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile (makeFolderName (info));
+    return PresetLibrary::dataFolderFor (info);
 }
 
 juce::File SettingsStore::getSettingsFile (const ProductInfo& info)
@@ -40,18 +15,7 @@ juce::File SettingsStore::getSettingsFile (const ProductInfo& info)
 
 juce::PropertiesFile::Options SettingsStore::makeOptions (const ProductInfo& info)
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = info.productName;
-    options.filenameSuffix = ".settings";
-    options.folderName = platformFolderName (info);
-    options.osxLibrarySubFolder = {};
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.processLock = nullptr;
-    return options;
+    return UserDataLibrary::makeSettingsOptions (info);
 }
 
 void SettingsStore::configure (const ProductInfo& info)
