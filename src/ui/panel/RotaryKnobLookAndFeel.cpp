@@ -12,7 +12,7 @@ const juce::PathStrokeType::EndCapStyle caps = juce::PathStrokeType::rounded;
 
 void BrevalonGUI::RotaryKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float, float, juce::Slider&)
 {
-    const auto& colours = owner->getPalette();
+    const auto& panelColours = owner->getPalette();
     const auto shownOn = owner->isPowerOnShown();
 
     const auto fw = static_cast<float> (width);
@@ -50,7 +50,7 @@ void BrevalonGUI::RotaryKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, in
 
     juce::Path valueArc;
     valueArc.addCentredArc (cx, cy, radius, radius, 0.0f, startAngle, angle, true);
-    const auto arcColour = shownOn ? colours.accentColour : colours.mutedColour;
+    const auto arcColour = shownOn ? panelColours.accentColour : panelColours.mutedColour;
     g.setColour (arcColour.withAlpha (static_cast<juce::uint8> (0x38)));
     g.strokePath (valueArc, juce::PathStrokeType (0.08f * s, joints, caps));
     g.setColour (arcColour);
