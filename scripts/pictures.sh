@@ -34,5 +34,9 @@ render --out "$out/panel-soft-ceiling.png" --set mode=Soft --set ceiling=-12 --s
 render --out "$out/panel-small.png" --size 585x355 --input 0.6 --output 0.5 --clip 0.3
 render --out "$out/panel-large.png" --size 1600x971 --input 0.6 --output 0.5 --clip 0.3
 render --out "$out/editor.png" --what editor --input 0.6 --output 0.5 --clip 0.3
+for size in 585x390 1170x780 1422x948; do # the editor at 50 %, 100 % and 150 % of a 1920 x 1040 screen
+    render --out "$out/editor-$size-on.png" --what editor --size "$size" --input 0.6 --output 0.5 --clip 0.3
+    render --out "$out/editor-$size-off.png" --what editor --size "$size" --power off
+done
 
 echo "pictures.sh: pictures in $out"

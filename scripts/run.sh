@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds the plug-in (Release), installs the VST3 bundle into
 # ~/.vst3 and the LV2 bundle into ~/.lv2, then renders the built-in demo signal through the
-# installed VST3 with brevalon-render and prints the report, the rendered file and the plot.
+# installed VST3 with brevalon-render and prints the report, the rendered file, the plot and the
+# pictures of the editor.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-bash "$BREVALON_ROOT/scripts/build.sh" Brevalon_VST3 Brevalon_LV2 Brevalon_Standalone brevalon-probe brevalon-render
+bash "$BREVALON_ROOT/scripts/build.sh" Brevalon_VST3 Brevalon_LV2 Brevalon_Standalone brevalon-probe brevalon-render brevalon-picture
 
 artefacts="$BREVALON_BUILD_DIR/Brevalon_artefacts/Release"
 
@@ -26,7 +27,8 @@ install_bundle() {
 install_bundle "$artefacts/VST3/Brevalon.vst3" "$HOME/.vst3" "install VST3"
 install_bundle "$artefacts/LV2/Brevalon.lv2" "$HOME/.lv2" "install LV2"
 
-"$BREVALON_BUILD_DIR/tools/brevalon-probe" "$HOME/.vst3/Brevalon.vst3" >/dev/null || step_failed "host the installed VST3"
+echo
+"$BREVALON_BUILD_DIR/tools/brevalon-probe" "$HOME/.vst3/Brevalon.vst3" || step_failed "host the installed VST3"
 
 out="$BREVALON_BUILD_DIR/render"
 mkdir -p "$out"
@@ -37,3 +39,10 @@ echo
 echo
 echo "Rendered:     $out/brevalon-demo.wav"
 echo "Plot:         $out/brevalon-demo.png"
+
+bash "$BREVALON_ROOT/scripts/pictures.sh" >/dev/null || step_failed "render pictures of the editor"
+echo "Pictures:     $BREVALON_BUILD_DIR/pictures/"
+for picture in "$BREVALON_BUILD_DIR"/pictures/editor-*.png; do
+    [ -f "$picture" ] && echo "              $picture"
+done
+exit 0

@@ -4,7 +4,7 @@
 #include "state/FactoryPresets.h"
 #include "state/FullStateUndoAction.h"
 #include "state/StateBlob.h"
-#include "ui/panel/PanelOnlyEditor.h"
+#include "ui/shell/BrevalonAudioProcessorEditor.h"
 
 #include <cmath>
 
@@ -100,7 +100,7 @@ bool BrevalonAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* BrevalonAudioProcessor::createEditor()
 {
-    return new PanelOnlyEditor (*this);
+    return new BrevalonAudioProcessorEditor (*this);
 }
 
 bool BrevalonAudioProcessor::hasEditor() const { return true; }

@@ -403,6 +403,8 @@ float ClipperChain::splitBands (int channel, const float* input, float* u, float
 
     const float peak = lanePeak (u, numSamples, 0.0f);
 
+    // Whole blocks per filter keep the recursion state in registers. The filters snap state
+    // values below 1e-8 to zero at each block end, a denormal guard some 160 dB down.
     const auto c = static_cast<size_t> (channel);
     const auto n = static_cast<size_t> (numSamples);
     float* uChannels[] = { u };

@@ -56,8 +56,8 @@ public:
         return std::copysign (y, x);
     }
 
-    /** sin (t * pi / 2). Reducing t in quarter turns is exact, so this is more precise than
-        rounding t * pi / 2 in float first. */
+    /** sin (t * pi / 2), max error about 2e-7. Reducing t by whole half turns is exact, so this
+        is more precise than rounding t * pi / 2 in float first. */
     static inline float sinQuarterTurns (float t) noexcept
     {
         // Adding and removing 1.5 * 2^23 rounds to the nearest integer; above 2^23 every float
@@ -65,16 +65,13 @@ public:
         constexpr float roundingConstant = 12582912.0f;
         constexpr float limit = 8388608.0f;
         const float tc = std::min (std::max (t, -limit), limit);
-        const float q = (tc + roundingConstant) - roundingConstant;
-        const float r = tc - q;
-        const auto quadrant = static_cast<std::int32_t> (q);
+        const float halfTurns = (tc * 0.5f + roundingConstant) - roundingConstant;
+        const float r = tc - 2.0f * halfTurns; // -1 ... 1 quarter turns
+        const auto parity = static_cast<std::int32_t> (halfTurns) & 1;
         const float r2 = r * r;
 
-        // Taylor coefficients of sin (r pi / 2) and cos (r pi / 2) for |r| <= 0.5.
-        const float s = r * (1.5707963267948966f + r2 * (-0.6459640975062462f + r2 * (0.07969262624616703f + r2 * (-0.004681754135318687f + r2 * 0.00016044118478735982f))));
-        const float c = 1.0f + r2 * (-1.2337005501361697f + r2 * (0.2536695079010480f + r2 * (-0.020863480763352955f + r2 * (0.0009192602748394263f + r2 * -0.000025202042373060604f))));
-
-        const float v = (quadrant & 1) != 0 ? c : s;
-        return (quadrant & 2) != 0 ? -v : v;
+        // Taylor series of sin (r pi / 2) to r^11.
+        const float s = r * (1.5707963267948966f + r2 * (-0.6459640975062462f + r2 * (0.07969262624616703f + r2 * (-0.004681754135318687f + r2 * (0.00016044118478735982f + r2 * -3.5988432352120853e-06f)))));
+        return parity != 0 ? -s : s;
     }
 };

@@ -48,7 +48,7 @@ bool PresetLibrary::parsePresetText (const juce::String& text, juce::ValueTree& 
     {
         auto parsed = juce::ValueTree::fromXml (*xml);
 
-        if (StateXml::hasUsableParameterValues (parsed))
+        if (StateXml::normaliseNumbers (parsed))
         {
             tree = parsed;
             return true;

@@ -45,7 +45,7 @@ juce::ValueTree StateBlob::read (const void* data, int sizeInBytes)
     {
         auto tree = juce::ValueTree::fromXml (*xml);
 
-        if (StateXml::hasUsableParameterValues (tree))
+        if (StateXml::normaliseNumbers (tree))
             return tree;
     }
 

@@ -1,8 +1,10 @@
 #include "state/StateXml.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 bool StateXml::decodeUtf8 (const void* data, size_t numBytes, juce::String& text)
 {
@@ -107,6 +109,53 @@ bool hasOnlyValidCharacterReferences (const juce::String& text)
 
     return true;
 }
+
+std::string trimmedUtf8 (const juce::String& text)
+{
+    auto trimmed = text.trim().toStdString();
+
+    if (! trimmed.empty() && trimmed.front() == '+')
+        trimmed.erase (0, 1);
+
+    return trimmed;
+}
+
+// Locale-independent and defined for any input, unlike strtod or JUCE's reader.
+bool parseWholeNumber (const juce::String& text, double& number)
+{
+    const auto digits = trimmedUtf8 (text);
+    const auto* end = digits.data() + digits.size();
+    const auto result = std::from_chars (digits.data(), end, number);
+    return result.ec == std::errc() && result.ptr == end;
+}
+
+// Like JUCE's reading of a number attribute: the number the text starts with, 0 without one.
+// Out-of-range and non-finite numbers read as 0, which the saved-size rule refuses.
+double leadingNumber (const juce::String& text)
+{
+    const auto digits = trimmedUtf8 (text);
+    double number = 0.0;
+    const auto result = std::from_chars (digits.data(), digits.data() + digits.size(), number);
+    return result.ec == std::errc() && std::isfinite (number) ? number : 0.0;
+}
+
+// Like JUCE's reading of a bool attribute: "true" or "yes", or a non-zero leading integer.
+bool flagValue (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.equalsIgnoreCase ("true") || trimmed.equalsIgnoreCase ("yes"))
+        return true;
+
+    auto digits = trimmedUtf8 (trimmed);
+
+    if (! digits.empty() && digits.front() == '-')
+        digits.erase (0, 1);
+
+    long long number = 0;
+    const auto result = std::from_chars (digits.data(), digits.data() + digits.size(), number);
+    return result.ec == std::errc::result_out_of_range || (result.ec == std::errc() && number != 0);
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> StateXml::parse (const juce::String& text)
@@ -145,19 +194,33 @@ std::unique_ptr<juce::XmlElement> StateXml::parse (const juce::String& text)
     return xml;
 }
 
-bool StateXml::hasUsableParameterValues (const juce::ValueTree& tree)
+bool StateXml::normaliseNumbers (juce::ValueTree& tree)
 {
     if (! tree.isValid())
         return false;
 
     static const juce::Identifier valueId ("value");
 
-    for (const auto& child : tree)
+    for (auto child : tree)
     {
         if (const auto* value = child.getPropertyPointer (valueId))
-            if (! std::isfinite (static_cast<double> (*value)))
+        {
+            double number = 0.0;
+
+            if (! parseWholeNumber (value->toString(), number) || ! std::isfinite (number))
                 return false;
+
+            child.setProperty (valueId, number, nullptr);
+        }
     }
+
+    for (auto* id : { "uiSavedWindowWidth", "uiSavedWindowHeight" })
+        if (const auto* value = tree.getPropertyPointer (id))
+            tree.setProperty (id, leadingNumber (value->toString()), nullptr);
+
+    for (auto* id : { "uiCurrentPresetIsUser", "uiCurrentPresetModified", "uiSavedWindowSizeSet" })
+        if (const auto* value = tree.getPropertyPointer (id))
+            tree.setProperty (id, flagValue (value->toString()), nullptr);
 
     return true;
 }

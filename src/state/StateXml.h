@@ -28,8 +28,11 @@ public:
         element (not well-formed XML). */
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
-    /** True for a valid tree whose parameter children carry only finite numbers in their
-        "value" property. A NaN or infinity there would reach the audio thread as a parameter
-        value. */
-    static bool hasUsableParameterValues (const juce::ValueTree& tree);
+    /** Turns the texts that the plug-in reads as numbers into numbers: every child's "value"
+        and the root's saved window size become doubles, the root's three flags become bools.
+        JUCE's own conversion of such texts overflows signed integers on long digit runs and
+        depends on nothing but luck for what it makes of them. False, with the tree partly
+        converted, for an invalid tree or a "value" that is not wholly a finite number: a NaN
+        or infinity there would reach the audio thread as a parameter value. */
+    static bool normaliseNumbers (juce::ValueTree& tree);
 };

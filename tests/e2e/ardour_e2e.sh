@@ -124,9 +124,15 @@ left=${takes[0]}
 right=${left%\%L.wav}%R.wav
 [ -f "$right" ] || fail "no right channel beside $left"
 length=$(soxi -V1 -s "$left")
-[ "$length" -gt 300000 ] || fail "the placeholder take is only $length samples"
+# Ardour starts playback with a short declick fade-in (256 samples at 48 kHz) in front of the
+# plug-in. Half a second of silence ahead of the material lets that fade act on silence, so the
+# plug-in in Ardour and brevalon-render see the same samples from the first one on (see the
+# comparison below for why that matters).
+lead_in=24000
+needed=$(( $(soxi -V1 -s "$work/demo.wav") + lead_in + 4800 ))
+[ "$length" -ge "$needed" ] || fail "the placeholder take is only $length samples, $needed needed"
 # The material padded with silence to the take's exact length, so the region plays all of it.
-sox -V1 "$work/demo.wav" -b 32 -e floating-point "$work/material.wav" pad 0 10 trim 0 "${length}s"
+sox -V1 "$work/demo.wav" -b 32 -e floating-point "$work/material.wav" pad "${lead_in}s" 10 trim 0 "${length}s"
 sox -V1 "$work/material.wav" -b 32 -e floating-point "$left" remix 1
 sox -V1 "$work/material.wav" -b 32 -e floating-point "$right" remix 2
 [ "$(soxi -V1 -s "$left")" = "$length" ] || fail "the new take has the wrong length"
@@ -173,12 +179,17 @@ echo "== brevalon-render with the same settings, and the comparison"
 "$render" "$work/material.wav" -o "$work/brevalon-render.wav" --no-progress ${settings[@]+"${settings[@]}"} > "$work/render.log"
 grep -E "Oversampling|Output  " "$work/render.log"
 # Ardour's export could start a little earlier or later than the session start: the comparison
-# finds that offset first. Ardour begins playback with about 5 ms of silence and a declick gain
-# ramp in front of the plug-in; that changed input leaves the clipper's filters in another state
-# for up to about 1.8 s, so the first 2 s are left out. After that both 32-bit float renders of
-# the pass-through build agree exactly; with the signal chain a residual that varies from run to
-# run (peaks of -58 to -54 dBFS, RMS -79 to -83 dB, mostly on the right channel) remains, hence
-# bounds of -46 dBFS peak and -70 dB RMS.
-python3 "$here/compare_renders.py" "$work/brevalon-render.wav" "$work/ardour.wav" 5e-3 4800 96000 -70 \
+# finds that offset first. Both renders must then agree over the whole material. Any difference
+# in what the plug-in is fed (Ardour's declick fade, say, when the material starts at the
+# session start) never dies away: the 18 Hz single-precision high-pass at the head of the chain
+# has poles so close to z = 1 that its own rounding, lifted by a noise gain of about 1e5 at low
+# frequencies, keeps two runs whose filter states once differed apart by -58 to -54 dBFS peak
+# and -83 to -76 dB RMS for as long as signal flows, however exact everything else is. The
+# silent lead-in above keeps the inputs identical. What remains is the tail after the material
+# ends: Ardour processes in 1024-sample cycles, brevalon-render in 512-sample blocks, and JUCE's
+# IIR filters snap state values below 1e-8 to zero at the end of each block, so the decaying
+# filter states are cut at other moments. Measured: bit-identical over the material; in the tail
+# at most -110 dBFS with 8x oversampling, -155 dBFS without. Hence -100 dBFS peak and -120 dB RMS.
+python3 "$here/compare_renders.py" "$work/brevalon-render.wav" "$work/ardour.wav" 1e-5 4800 0 -120 \
     || fail "Ardour's export differs from brevalon-render's output"
 echo "ardour_e2e: Ardour's export matches brevalon-render"

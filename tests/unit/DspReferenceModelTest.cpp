@@ -10,10 +10,8 @@ namespace
 // mathematics alone: its own Butterworth biquads (bilinear transform with prewarping, direct
 // form I), its own linear ramps, curves and mix.
 
-/** Second-order Butterworth section. The design is the bilinear transform with prewarping in
-    double precision; `asSinglePrecision` then models the filter the product specifies, a
-    single-precision transposed direct form II section holding single-precision coefficients,
-    whose rounding at an 18 Hz corner moves the response by about 1e-3 of the signal. */
+/** Second-order Butterworth section in double precision: bilinear transform with prewarping,
+    direct form I. */
 struct RefBiquad
 {
     double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
@@ -35,8 +33,9 @@ struct RefBiquad
         return f;
     }
 
-    /** Takes over the single-precision coefficients after checking that they are this design. */
-    void asSinglePrecision (const juce::dsp::IIR::Coefficients<float>& stored)
+    /** The single-precision design the product's filters use must be this filter to within
+        float rounding; what remains between the two is the rounding itself. */
+    void expectSinglePrecisionDesign (const juce::dsp::IIR::Coefficients<float>& stored) const
     {
         const auto* raw = stored.getRawCoefficients();
         const double exact[] = { b0, b1, b2, a1, a2 };
@@ -119,11 +118,11 @@ public:
         {
             using Design = juce::dsp::IIR::Coefficients<float>;
             dc[ch] = RefBiquad::butterworth (sampleRate, 18.0, true);
-            dc[ch].asSinglePrecision (*Design::makeHighPass (sampleRate, 18.0f));
+            dc[ch].expectSinglePrecisionDesign (*Design::makeHighPass (sampleRate, 18.0f));
             low[ch] = RefBiquad::butterworth (sampleRate, 150.0, false);
-            low[ch].asSinglePrecision (*Design::makeLowPass (sampleRate, 150.0f));
+            low[ch].expectSinglePrecisionDesign (*Design::makeLowPass (sampleRate, 150.0f));
             high[ch] = RefBiquad::butterworth (sampleRate, 2200.0, true);
-            high[ch].asSinglePrecision (*Design::makeHighPass (sampleRate, 2200.0f));
+            high[ch].expectSinglePrecisionDesign (*Design::makeHighPass (sampleRate, 2200.0f));
         }
         rate = sampleRate;
     }

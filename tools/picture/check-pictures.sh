@@ -34,6 +34,13 @@ expect_picture panel-1600x971-busy.png 1600x971 --set mode=Hard --set shape=70 -
 expect_picture panel-10x10.png 10x10
 expect_picture editor-1200x800.png 1200x800 --what editor
 
+# The whole editor, menu bar over the panel, at the display sizes 50 %, 100 % and 150 % of a
+# 1920 x 1040 usable screen area, with the power on and off.
+for size in 585x390 1170x780 1422x948; do
+    expect_picture "editor-$size-on.png" "$size" --what editor --power on
+    expect_picture "editor-$size-off.png" "$size" --what editor --power off
+done
+
 # Without --size the panel takes its natural size.
 "$tool" --out "$out/default.png" > /dev/null || fail "default picture failed"
 [ "$(png_size "$out/default.png")" = "1170x710" ] || fail "default picture is not 1170x710"

@@ -12,8 +12,8 @@ const juce::PathStrokeType::EndCapStyle caps = juce::PathStrokeType::rounded;
 
 void BrevalonGUI::RotaryKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float, float, juce::Slider&)
 {
-    const auto& palette = owner->getPalette();
-    const auto powerOn = owner->isPowerOnShown();
+    const auto& panelColours = owner->getPalette();
+    const auto shownOn = owner->isPowerOnShown();
 
     const auto fw = static_cast<float> (width);
     const auto fh = static_cast<float> (height);
@@ -50,7 +50,7 @@ void BrevalonGUI::RotaryKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, in
 
     juce::Path valueArc;
     valueArc.addCentredArc (cx, cy, radius, radius, 0.0f, startAngle, angle, true);
-    const auto arcColour = powerOn ? palette.accentColour : palette.mutedColour;
+    const auto arcColour = shownOn ? panelColours.accentColour : panelColours.mutedColour;
     g.setColour (arcColour.withAlpha (static_cast<juce::uint8> (0x38)));
     g.strokePath (valueArc, juce::PathStrokeType (0.08f * s, joints, caps));
     g.setColour (arcColour);
@@ -60,7 +60,7 @@ void BrevalonGUI::RotaryKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, in
     const auto length = 0.34f * e;
     juce::Path pointer;
     pointer.addRoundedRectangle (-p / 2.0f, -length, p, length, 0.4f * p);
-    g.setColour (juce::Colour (powerOn ? 0xffeae1d2 : 0x6beae1d2));
+    g.setColour (juce::Colour (shownOn ? 0xffeae1d2 : 0x6beae1d2));
     g.fillPath (pointer, juce::AffineTransform::rotation (angle).translated (cx, cy));
 
     g.setColour (juce::Colour (0x59000000));

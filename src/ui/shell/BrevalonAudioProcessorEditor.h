@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/BrevalonAudioProcessor.h"
+#include "core/ProductInfo.h"
+#include "ui/panel/BrevalonGUI.h"
+#include "ui/shell/MenuBar.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+/** The plug-in's window: the menu bar across the top, the control panel below. It keeps a
+    1.5 : 1 window whose size follows the screen height and the chosen display size, within 500 to
+    1600 pixels of width, and records the size in the processor so that a reopened editor or a
+    reloaded project comes back at the size the user left. Message thread only. */
+class BrevalonAudioProcessorEditor : public juce::AudioProcessorEditor
+{
+public:
+    struct WindowSize
+    {
+        int width = 0; // pixels
+        int height = 0; // pixels
+
+        bool operator== (const WindowSize& other) const noexcept { return width == other.width && height == other.height; }
+        bool operator!= (const WindowSize& other) const noexcept { return ! operator== (other); }
+    };
+
+    /** Returns the usable area of the screen the editor is on; tests use it to stand in for a
+        screen of known size. */
+    using DisplayAreaProvider = std::function<juce::Rectangle<int>()>;
+
+    explicit BrevalonAudioProcessorEditor (BrevalonAudioProcessor& processorToEdit, DisplayAreaProvider displayAreaProvider = {});
+    ~BrevalonAudioProcessorEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** Sets the resize limits and aspect ratio for the current screen and applies either the saved
+        size (clamped into the limits) or, when none is saved, the size of the display preset. */
+    void applyWindowSize();
+
+    WindowSize computeTargetSize() const;
+    WindowSize fitToConstraints (int scaledWidth, int scaledHeight) const;
+    /** The usable area (screen minus task bars) of the display the editor is on. */
+    juce::Rectangle<int> getDisplayUserArea() const;
+
+    /** The menu bar's display-size callback: the preset replaces any saved size. */
+    void handleGuiScalePresetChanged (MenuBar::GuiScalePreset preset);
+
+    MenuBar::GuiScalePreset getGuiScalePreset() const noexcept { return guiScalePreset; }
+    MenuBar& getMenuBar() noexcept { return menuBar; }
+    BrevalonGUI& getControlPanel() noexcept { return controlPanel; }
+
+    //==============================================================================
+    // The sizing rules on their own, given the screen's usable area.
+    static WindowSize computeTargetSize (const ProductInfo& info, juce::Rectangle<int> displayUserArea, MenuBar::GuiScalePreset preset);
+    static WindowSize fitToConstraints (const ProductInfo& info, juce::Rectangle<int> displayUserArea, int scaledWidth, int scaledHeight);
+
+    /** Used when the system reports no display at all: the area whose 100 % size is the
+        processor's initial saved size of 1200 by 800. */
+    static juce::Rectangle<int> getFallbackDisplayUserArea() noexcept { return { 0, 0, 1600, 1067 }; }
+
+private:
+    BrevalonAudioProcessor& processor;
+    ProductInfo productInfo;
+    BrevalonGUI controlPanel;
+    MenuBar menuBar;
+    bool applyingWindowSize = false;
+    MenuBar::GuiScalePreset guiScalePreset = MenuBar::GuiScalePreset::percent100;
+    DisplayAreaProvider displayAreaProvider;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevalonAudioProcessorEditor)
+};

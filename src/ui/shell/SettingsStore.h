@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/ProductInfo.h"
+#include "ui/shell/GuiScalePreset.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** The per-user editor preferences: which display size new editors open with, and whether a
+    display-size choice becomes that default at once. One XML properties file in the product's data
+    folder, shared by every instance and editor of this version. Message thread only.
+
+    Until configure() has run every read returns its default and every write is refused, so an
+    editor whose identity is unknown still works, it just remembers nothing. */
+class SettingsStore
+{
+public:
+    SettingsStore() = default;
+
+    /** Sets the file location from the identity; opens and creates nothing yet. */
+    void configure (const ProductInfo& info);
+
+    bool isConfigured() const noexcept { return ready; }
+
+    bool isGuiScaleAutoSaveEnabled();
+    /** Returns false when not configured or the file cannot be opened; the disk write is attempted
+        at once, and its own failure is not reported (the value then lives until the store goes). */
+    bool setGuiScaleAutoSaveEnabled (bool shouldBeEnabled);
+
+    GuiScalePreset getDefaultGuiScalePreset();
+    /** Stores the text normalised to one of the five preset texts. */
+    bool setDefaultGuiScalePreset (const juce::String& presetText);
+
+    /** The user file, opened on first use; null while not configured. */
+    juce::PropertiesFile* getUserSettings();
+
+    /** Options handed to juce::ApplicationProperties for this identity. */
+    static juce::PropertiesFile::Options makeOptions (const ProductInfo& info);
+
+    /** userApplicationDataDirectory / company / product / "version_" + version: the folder that
+        also holds the user presets. */
+    static juce::File getDataFolder (const ProductInfo& info);
+
+    /** The settings file for this identity: data folder / product name + ".settings". */
+    static juce::File getSettingsFile (const ProductInfo& info);
+
+    static constexpr const char* autoSaveKey = "guiScaleAutoSaveEnabled";
+    static constexpr const char* defaultPresetKey = "defaultGuiScalePreset";
+
+private:
+    ProductInfo productInfo {};
+    juce::ApplicationProperties properties;
+    bool ready = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsStore)
+};
+
+/** Trimmed and lower-cased; one of "50", "75", "100", "125", "150", else "100". */
+juce::String normaliseGuiScalePresetText (const juce::String& text);
+
+/** The stored text of a preset; anything outside the five values gives "100". */
+juce::String guiScalePresetToText (GuiScalePreset preset);
+
+/** Trimmed and lower-cased, then the matching preset; anything unknown gives percent100. */
+GuiScalePreset guiScalePresetFromText (const juce::String& text);
+
+/** The size factor applied to the base editor size; unknown values count as 1. */
+float guiScalePresetFactor (GuiScalePreset preset);

@@ -1,0 +1,465 @@
+#include "ShellMenuDump.h"
+#include "ShellTestSupport.h"
+
+#include "ui/shell/MenuBar.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace ShellTest;
+
+const juce::String triangle = juce::String::charToString (static_cast<juce::juce_wchar> (0x25be));
+
+juce::StringArray factoryLines (const juce::String& ticked = {})
+{
+    juce::StringArray lines { "header Factory Presets" };
+    const auto names = FakePresettableProcessor().getFactoryPresetNames();
+
+    for (int i = 0; i < names.size(); ++i)
+        lines.add (juce::String (1000 + i) + " " + names[i] + (names[i] == ticked ? " [ticked]" : ""));
+
+    return lines;
+}
+
+juce::String userLine (const juce::String& name, int i)
+{
+    return "sub " + name + ": " + juce::String (2000 + i) + " Load, " + juce::String (5000 + i) + " Rename, " + juce::String (8000 + i) + " Delete";
+}
+
+// JUCE keeps the message private; its accessible description is "<title>. <message>".
+juce::String messageOf (juce::AlertWindow& dialog)
+{
+    return dialog.getDescription().fromFirstOccurrenceOf (dialog.getName() + ". ", false, false);
+}
+
+struct DialogView
+{
+    juce::String title, message;
+    juce::StringArray buttons; // "Text=value/key"
+    juce::String field;
+};
+
+DialogView describe (juce::AlertWindow& dialog)
+{
+    DialogView view;
+    view.title = dialog.getName();
+    view.message = messageOf (dialog);
+
+    for (int i = 0; i < dialog.getNumButtons(); ++i)
+    {
+        auto* button = dialog.getButton (i);
+        juce::String key = button->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey))   ? "Return"
+                           : button->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey)) ? "Escape"
+                                                                                                          : "none";
+        view.buttons.add (button->getButtonText() + "/" + key);
+    }
+
+    if (auto* editor = dialog.getTextEditor ("presetName"))
+        view.field = editor->getText();
+
+    return view;
+}
+
+class PresetFlows : public ::testing::Test
+{
+protected:
+    PresetFlows()
+    {
+        editorArea.setSize (1170, 780);
+        editorArea.addAndMakeVisible (*bar);
+        bar->setBounds (0, 0, 1170, 70);
+        bar->setPresettableProcessor (&fake);
+    }
+
+    ~PresetFlows() override
+    {
+        bar.reset();
+        closeAllDialogs();
+    }
+
+    juce::AlertWindow& requireDialog (const juce::String& title)
+    {
+        auto* dialog = topDialog();
+
+        if (dialog == nullptr || dialog->getName() != title)
+            throw std::runtime_error (("expected the dialog " + title).toStdString());
+
+        return *dialog;
+    }
+
+    bool dialogOpen() const { return juce::Component::getNumCurrentlyModalComponents() > 0; }
+
+    void expectSuccess (const juce::String& text)
+    {
+        auto* dialog = topDialog();
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_EQ (dialog->getName(), "Success");
+        EXPECT_EQ (messageOf (*dialog), text);
+        EXPECT_EQ (describe (*dialog).buttons, juce::StringArray ({ "OK/Return" }));
+        answerTopDialog (1);
+    }
+
+    FakePresettableProcessor fake;
+    juce::Component editorArea;
+    std::unique_ptr<MenuBar> bar = std::make_unique<MenuBar>();
+};
+} // namespace
+
+TEST_F (PresetFlows, MenuWithoutUserPresetsHasOnlyTheFactorySection)
+{
+    EXPECT_EQ (dumpMenu (bar->createPresetMenu()), factoryLines());
+}
+
+TEST_F (PresetFlows, MenuListsUserPresetsWithLoadRenameDelete)
+{
+    fake.addUserPreset ("gamma", "g");
+    fake.addUserPreset ("Beta", "b");
+    fake.addUserPreset ("alpha", "a");
+
+    auto expected = factoryLines();
+    expected.addArray ({ "separator", "header User Presets", userLine ("alpha", 0), userLine ("Beta", 1), userLine ("gamma", 2) });
+    EXPECT_EQ (dumpMenu (bar->createPresetMenu()), expected);
+}
+
+TEST_F (PresetFlows, OnlyTheCurrentFactoryPresetIsTicked)
+{
+    bar->handlePresetMenuResult (1004);
+    EXPECT_EQ (fake.calls, juce::StringArray ({ "loadFactory Warm Masters" }));
+    EXPECT_EQ (bar->getPresetButton().getText(), "Warm Masters  " + triangle);
+    EXPECT_EQ (dumpMenu (bar->createPresetMenu()), factoryLines ("Warm Masters"));
+
+    // Saved as a user preset of the same name: a user preset is current, so nothing is ticked.
+    EXPECT_TRUE (bar->savePresetWithName ("Warm Masters"));
+    answerTopDialog (1);
+    auto expected = factoryLines();
+    expected.addArray ({ "separator", "header User Presets", userLine ("Warm Masters", 0) });
+    EXPECT_EQ (dumpMenu (bar->createPresetMenu()), expected);
+}
+
+TEST_F (PresetFlows, DefaultSaveNames)
+{
+    EXPECT_EQ (bar->getDefaultSaveName(), "MyPreset");
+
+    fake.addUserPreset ("MyPreset", "x");
+    fake.addUserPreset ("MyPreset1", "x");
+    EXPECT_EQ (bar->getDefaultSaveName(), "MyPreset2");
+
+    fake.addUserPreset ("mypreset2", "x");
+    EXPECT_EQ (bar->getDefaultSaveName(), "MyPreset3") << "names are compared ignoring case";
+
+    fake.setCurrent (" Keeper ", true);
+    EXPECT_EQ (bar->getDefaultSaveName(), "Keeper");
+
+    fake.setCurrent ("   ", true);
+    EXPECT_EQ (bar->getDefaultSaveName(), "MyPreset3");
+
+    EXPECT_EQ (bar->makeUniquePresetName ("  "), "MyPreset3");
+    EXPECT_EQ (bar->makeUniquePresetName (" Fresh "), "Fresh");
+
+    MenuBar unattached;
+    EXPECT_EQ (unattached.getDefaultSaveName(), "MyPreset");
+}
+
+TEST_F (PresetFlows, MakeUniqueNameFallsBackAfterTheLastNumber)
+{
+    for (int k = 0; k <= 9999; ++k)
+        fake.addUserPreset ("P" + (k == 0 ? juce::String() : juce::String (k)), "x");
+
+    EXPECT_EQ (bar->makeUniquePresetName ("P"), "P_New");
+}
+
+TEST_F (PresetFlows, SaveDialogSavesTheTrimmedName)
+{
+    bar->showSavePresetDialog();
+    auto& dialog = requireDialog ("Save Preset");
+    const auto view = describe (dialog);
+    EXPECT_EQ (view.message, "Enter a name:");
+    EXPECT_EQ (view.field, "MyPreset");
+    EXPECT_EQ (view.buttons, juce::StringArray ({ "Save/Return", "Cancel/Escape" }));
+    EXPECT_EQ (&dialog.getLookAndFeel(), static_cast<juce::LookAndFeel*> (&bar->getDialogLookAndFeel()));
+
+    dialog.getTextEditor ("presetName")->setText ("  Drums  ");
+    answerTopDialog (1);
+
+    EXPECT_EQ (fake.calls, juce::StringArray ({ "save Drums" }));
+    EXPECT_TRUE (fake.fileFor ("Drums").existsAsFile());
+    EXPECT_EQ (bar->getPresetButton().getText(), "Drums  " + triangle);
+    expectSuccess ("Preset \"Drums\" has been saved.");
+}
+
+TEST_F (PresetFlows, CancelledOrEmptySaveDoesNothing)
+{
+    bar->showSavePresetDialog();
+    answerTopDialog (0);
+    EXPECT_FALSE (dialogOpen());
+
+    bar->showSavePresetDialog();
+    requireDialog ("Save Preset").getTextEditor ("presetName")->setText ("   ");
+    answerTopDialog (1);
+
+    EXPECT_FALSE (dialogOpen());
+    EXPECT_TRUE (fake.calls.isEmpty());
+}
+
+TEST_F (PresetFlows, ExistingNameInOtherCaseAsksBeforeOverwriting)
+{
+    fake.addUserPreset ("Drums", "old");
+
+    EXPECT_FALSE (bar->savePresetWithName ("drums"));
+    EXPECT_TRUE (fake.calls.isEmpty());
+
+    auto& dialog = requireDialog ("Overwrite Preset?");
+    EXPECT_EQ (messageOf (dialog), "A preset named \"drums\" already exists.\nDo you want to overwrite it?");
+    EXPECT_EQ (describe (dialog).buttons, juce::StringArray ({ "Overwrite/Return", "Cancel/Escape" }));
+
+    answerTopDialog (1);
+    EXPECT_EQ (fake.calls, juce::StringArray ({ "save drums" }));
+    expectSuccess ("Preset \"drums\" has been saved.");
+}
+
+TEST_F (PresetFlows, SavingTheCurrentUserPresetAgainLeadsToTheOverwriteQuestion)
+{
+    fake.addUserPreset ("Mine", "old");
+    fake.setCurrent ("Mine", true);
+
+    bar->showSavePresetDialog();
+    EXPECT_EQ (describe (requireDialog ("Save Preset")).field, "Mine");
+    answerTopDialog (1);
+
+    requireDialog ("Overwrite Preset?");
+    answerTopDialog (0);
+    EXPECT_TRUE (fake.calls.isEmpty());
+    EXPECT_FALSE (dialogOpen());
+}
+
+TEST_F (PresetFlows, FailedSaveShowsNothing)
+{
+    fake.folder.deleteRecursively(); // the fake can no longer write
+    fake.folder.replaceWithText ("a file where the folder was");
+
+    EXPECT_FALSE (bar->savePresetWithName ("Lost"));
+    EXPECT_EQ (fake.calls, juce::StringArray ({ "save Lost" }));
+    EXPECT_FALSE (dialogOpen());
+    fake.folder.deleteFile();
+}
+
+TEST_F (PresetFlows, RenameDialogRenamesAndReports)
+{
+    fake.addUserPreset ("Old", "content");
+    bar->handlePresetMenuResult (5000);
+
+    auto& dialog = requireDialog ("Rename Preset");
+    const auto view = describe (dialog);
+    EXPECT_EQ (view.message, "Enter a new name:");
+    EXPECT_EQ (view.field, "Old");
+    EXPECT_EQ (view.buttons, juce::StringArray ({ "Rename/Return", "Cancel/Escape" }));
+
+    dialog.getTextEditor ("presetName")->setText (" New ");
+    answerTopDialog (1);
+
+    EXPECT_EQ (fake.calls, juce::StringArray ({ "rename Old -> New" }));
+    expectSuccess ("Preset \"Old\" was renamed to \"New\".");
+}
+
+TEST_F (PresetFlows, RenameToOwnNameInOtherCaseDoesNothing)
+{
+    fake.addUserPreset ("Drums", "d");
+
+    bar->renamePresetTo ("Drums", " DRUMS ");
+    bar->renamePresetTo ("Drums", "  ");
+    bar->renamePresetTo ("", "Other");
+
+    EXPECT_TRUE (fake.calls.isEmpty());
+    EXPECT_FALSE (dialogOpen());
+}
+
+TEST_F (PresetFlows, RenameOntoAnExistingPresetReplacesItWithoutLeftovers)
+{
+    fake.addUserPreset ("A", "content of A");
+    fake.addUserPreset ("B", "content of B");
+    fake.addUserPreset ("B__backup", "an unrelated preset");
+
+    bar->renamePresetTo ("A", " B ");
+    auto& dialog = requireDialog ("Overwrite Preset?");
+    EXPECT_EQ (messageOf (dialog), "A preset named \"B\" already exists.\nDo you want to overwrite it?");
+    answerTopDialog (1);
+
+    // The existing preset stepped aside under the first free backup name, then went away.
+    EXPECT_EQ (fake.calls, juce::StringArray ({ "rename B -> B__backup1", "rename A -> B", "delete B__backup1" }));
+    EXPECT_EQ (fake.fileFor ("B__backup").loadFileAsString(), "an unrelated preset");
+    expectSuccess ("Preset \"A\" was renamed to \"B\".");
+}
+
+TEST_F (PresetFlows, RenameOntoAnExistingPresetKeepsOneFileWithTheRenamedContent)
+{
+    fake.addUserPreset ("A", "content of A");
+    fake.addUserPreset ("B", "content of B");
+
+    bar->renamePresetTo ("A", "B");
+    answerTopDialog (1);
+
+    EXPECT_EQ (fake.getUserPresetNames(), juce::StringArray ({ "B" }));
+    EXPECT_EQ (fake.fileFor ("B").loadFileAsString(), "content of A");
+    EXPECT_EQ (fake.folder.findChildFiles (juce::File::findFiles, false, "*__backup*").size(), 0);
+    answerTopDialog (1);
+}
+
+TEST_F (PresetFlows, RenameOntoAnExistingPresetNamedInOtherLetterCase)
+{
+    fake.addUserPreset ("A", "content of A");
+    fake.addUserPreset ("B", "content of B");
+
+    bar->renamePresetTo ("A", "b");
+    requireDialog ("Overwrite Preset?");
+    answerTopDialog (1);
+
+    EXPECT_EQ (fake.calls, juce::StringArray ({ "rename B -> b__backup", "rename A -> b", "delete b__backup" }));
+    EXPECT_EQ (fake.getUserPresetNames(), juce::StringArray ({ "b" }));
+    EXPECT_EQ (fake.fileFor ("b").loadFileAsString(), "content of A");
+    expectSuccess ("Preset \"A\" was renamed to \"b\".");
+}
+
+TEST_F (PresetFlows, FailedSecondRenamePutsTheOriginalBack)
+{
+    fake.addUserPreset ("A", "content of A");
+    fake.addUserPreset ("B", "content of B");
+    fake.failRenamesFrom = "A";
+
+    bar->renamePresetTo ("A", "B");
+    answerTopDialog (1);
+
+    EXPECT_EQ (fake.calls, juce::StringArray ({ "rename B -> B__backup", "rename A -> B", "rename B__backup -> B" }));
+    EXPECT_EQ (fake.getUserPresetNames(), juce::StringArray ({ "A", "B" }));
+    EXPECT_EQ (fake.fileFor ("B").loadFileAsString(), "content of B");
+    EXPECT_FALSE (dialogOpen()) << "a failed rename shows nothing";
+}
+
+TEST_F (PresetFlows, DeleteAsksAndReports)
+{
+    fake.addUserPreset ("Keep", "k");
+    fake.addUserPreset ("Gone", "g");
+    bar->handlePresetMenuResult (8000); // "Gone" sorts first
+
+    auto& dialog = requireDialog ("Delete Preset?");
+    EXPECT_EQ (messageOf (dialog), "Are you sure you want to delete \"Gone\"?");
+    EXPECT_EQ (describe (dialog).buttons, juce::StringArray ({ "Delete/Return", "Cancel/Escape" }));
+    answerTopDialog (1);
+
+    EXPECT_FALSE (fake.fileFor ("Gone").exists());
+    EXPECT_TRUE (fake.fileFor ("Keep").exists());
+    expectSuccess ("Preset \"Gone\" has been deleted.");
+}
+
+TEST_F (PresetFlows, LoadingAUserPresetRefreshesTheLabelOnlyOnSuccess)
+{
+    fake.addUserPreset ("Bass", "bass state");
+    bar->handlePresetMenuResult (2000);
+    EXPECT_EQ (fake.state, "bass state");
+    EXPECT_EQ (bar->getPresetButton().getText(), "Bass  " + triangle);
+    EXPECT_FALSE (dialogOpen());
+}
+
+TEST_F (PresetFlows, ResultsForEntriesNoLongerListedAreIgnored)
+{
+    fake.addUserPreset ("Only", "o");
+
+    for (auto id : { 0, -5, 999, 1010, 1999, 2001, 4999, 5001, 7999, 8001, 100000, 3000000, 5000000 })
+        bar->handlePresetMenuResult (id);
+
+    EXPECT_TRUE (fake.calls.isEmpty());
+    EXPECT_FALSE (dialogOpen());
+}
+
+TEST_F (PresetFlows, UserPresetsBeyondThreeThousandKeepTheirOwnIds)
+{
+    for (int i = 0; i < 3001; ++i)
+        fake.addUserPreset ("P" + juce::String (i).paddedLeft ('0', 4), "content " + juce::String (i));
+
+    const auto lines = dumpMenu (bar->createPresetMenu());
+    EXPECT_EQ (lines[lines.size() - 2], userLine ("P2999", 2999));
+    EXPECT_EQ (lines[lines.size() - 1], "sub P3000: 1000000 Load, 2000000 Rename, 3000000 Delete");
+
+    // Load of the 3001st preset loads that preset, not a rename of the first one.
+    bar->handlePresetMenuResult (1000000);
+    EXPECT_EQ (fake.calls, juce::StringArray ({ "load P3000" }));
+    EXPECT_FALSE (dialogOpen());
+
+    bar->handlePresetMenuResult (3000000);
+    EXPECT_EQ (messageOf (requireDialog ("Delete Preset?")), "Are you sure you want to delete \"P3000\"?");
+}
+
+TEST_F (PresetFlows, SuccessMessageClosesItselfAfterThreeSeconds)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    bar->showPresetMessage ("Success", "Preset \"X\" has been saved.");
+    ASSERT_TRUE (dialogOpen());
+
+    EXPECT_TRUE (pumpUntil ([this]
+                            { return ! dialogOpen(); },
+                            10000));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 2900.0);
+}
+
+TEST_F (PresetFlows, DialogsAreFittedToTheEditor)
+{
+    juce::Component low, tall, wide;
+    low.setSize (300, 120);
+    tall.setSize (300, 900);
+    wide.setSize (1500, 200);
+
+    bar->centreDialogOnEditor (low);
+    EXPECT_EQ (low.getHeight(), 175);
+    bar->centreDialogOnEditor (tall);
+    EXPECT_EQ (tall.getHeight(), 780);
+    bar->centreDialogOnEditor (wide);
+    EXPECT_EQ (wide.getWidth(), 1170);
+
+    // An editor scaled by the host counts at the size it is shown.
+    editorArea.setTransform (juce::AffineTransform::scale (0.5f));
+    tall.setSize (300, 900);
+    bar->centreDialogOnEditor (tall);
+    EXPECT_EQ (tall.getHeight(), 390);
+}
+
+TEST_F (PresetFlows, AnswerArrivingAfterTheBarIsGoneDoesNothing)
+{
+    bar->showSavePresetDialog();
+    auto* dialog = topDialog();
+    ASSERT_NE (dialog, nullptr);
+    dialog->getTextEditor ("presetName")->setText ("Late");
+    dialog->exitModalState (1); // the callback is delivered later...
+    bar.reset(); // ...after the editor has closed
+
+    pumpFor (100);
+    EXPECT_TRUE (fake.calls.isEmpty());
+    EXPECT_FALSE (dialogOpen());
+}
+
+TEST_F (PresetFlows, ClosingTheBarClosesItsOpenDialogs)
+{
+    fake.addUserPreset ("Drums", "d");
+    bar->showDeletePresetDialog ("Drums");
+    ASSERT_TRUE (dialogOpen());
+    juce::Component::SafePointer<juce::Component> dialog (topDialog());
+
+    bar.reset();
+    pumpFor (100);
+
+    EXPECT_EQ (dialog, nullptr);
+    EXPECT_TRUE (fake.calls.isEmpty());
+    EXPECT_TRUE (fake.fileFor ("Drums").exists());
+}
+
+TEST_F (PresetFlows, OverwriteAnswerAfterTheBarIsGoneDoesNothing)
+{
+    fake.addUserPreset ("A", "a");
+    fake.addUserPreset ("B", "b");
+    bar->renamePresetTo ("A", "B");
+    topDialog()->exitModalState (1);
+    bar.reset();
+
+    pumpFor (100);
+    EXPECT_TRUE (fake.calls.isEmpty());
+    EXPECT_EQ (fake.fileFor ("B").loadFileAsString(), "b");
+}
