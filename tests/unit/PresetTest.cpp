@@ -77,7 +77,9 @@ TEST (UserDataLibrary, SettingsOptionsAddressTheSettingsFileInTheDataFolder)
     const auto options = UserDataLibrary::makeSettingsOptions (makeProductInfo());
     EXPECT_EQ (options.applicationName, juce::String ("Brevalon"));
     EXPECT_EQ (options.filenameSuffix, juce::String (".settings"));
-    EXPECT_EQ (options.folderName, juce::String ("OstrelAudio/Brevalon/version_1.1.0"));
+    // The file sits beside the presets on every platform, whatever folder name that takes.
+    EXPECT_EQ (options.getDefaultFile(), PresetLibrary::dataFolderFor (makeProductInfo()).getChildFile ("Brevalon.settings"));
+    EXPECT_TRUE (options.getDefaultFile().getFullPathName().endsWith ("OstrelAudio/Brevalon/version_1.1.0/Brevalon.settings"));
     EXPECT_FALSE (options.commonToAllUsers);
     EXPECT_FALSE (options.ignoreCaseOfKeyNames);
     EXPECT_FALSE (options.doNotSave);
