@@ -138,8 +138,59 @@ sox -V1 "$work/material.wav" -b 32 -e floating-point "$right" remix 2
 [ "$(soxi -V1 -s "$left")" = "$length" ] || fail "the new take has the wrong length"
 
 echo "== export with ardour7-export"
-timeout 300 ardour7-export -b float -o "$work/ardour.wav" "$session_dir" "$session_name" > "$work/export.log" 2>&1 \
-    || { cat "$work/export.log" >&2; fail "ardour7-export failed"; }
+# Ardour 7's exporter now and then aborts with glibc heap corruption ("double free or corruption",
+# "corrupted size vs. prev_size while consolidating"; about one run in 30 here). The core dumps
+# show it inside Ardour: its main thread frees an XMLTree while Ardour's background MIDNAM loader
+# (MidiPatchManager::load_midnams) is still parsing XML; Brevalon's threads are idle at that
+# moment. Such an export is retried once, and only when the crashing thread's backtrace lies in
+# Ardour's code with no frame of the plug-in: a crash in the plug-in, or one that cannot be told
+# apart for want of a core dump or gdb, fails at once.
+# Usage: run_export ATTEMPT; the core dump, if any, lands in the attempt's own folder.
+run_export() {
+    local dir="$work/export-$1"
+    mkdir -p "$dir"
+    (
+        cd "$dir"
+        ulimit -c unlimited 2>/dev/null || true
+        exec timeout 300 ardour7-export -b float -o "$work/ardour.wav" "$session_dir" "$session_name"
+    ) > "$work/export.log" 2>&1
+}
+
+# Prints the crashing thread's backtrace from the attempt's core dump; fails without one.
+crash_backtrace() {
+    local dir="$work/export-$1" core
+    command -v gdb >/dev/null || return 1
+    core=$(find "$dir" -maxdepth 1 -name 'core*' -type f | head -n 1)
+    [ -n "$core" ] || return 1
+    gdb -q -batch -ex "bt 60" /usr/lib/ardour7/utils/ardour7-export "$core" 2>/dev/null | grep -E '^#[0-9]+ '
+}
+
+attempt=1
+while true; do
+    status=0
+    run_export "$attempt" || status=$?
+    [ "$status" -ne 0 ] || break
+    cat "$work/export.log" >&2
+    # 124 is timeout's own code for a hang; above 128 is death from a signal.
+    if [ "$status" -le 128 ] || [ "$status" -eq 124 ]; then
+        fail "ardour7-export failed with status $status"
+    fi
+    signal=$(kill -l $((status - 128)) 2>/dev/null || echo $((status - 128)))
+    backtrace=$(crash_backtrace "$attempt") \
+        || fail "ardour7-export died from SIG$signal; no core dump or gdb to tell whose code crashed, so no retry"
+    echo "$backtrace" >&2
+    if grep -qiE 'brevalon|juce::' <<< "$backtrace"; then
+        fail "ardour7-export died from SIG$signal inside Brevalon (backtrace above)"
+    fi
+    grep -q '/usr/lib/ardour7/\|in main ()' <<< "$backtrace" \
+        || fail "ardour7-export died from SIG$signal outside both Ardour and Brevalon (backtrace above)"
+    [ "$attempt" -eq 1 ] \
+        || fail "ardour7-export died from SIG$signal inside Ardour's own code again, on the retry"
+    echo "ardour_e2e: ardour7-export died from SIG$signal inside Ardour's own code (Ardour 7's heap-corruption" \
+        "crash, backtrace above, no Brevalon frame); retrying the export once" >&2
+    attempt=2
+done
+rm -f "$work"/export-*/core*
 [ -s "$work/ardour.wav" ] || fail "ardour7-export wrote nothing"
 
 echo "== reload the session: Brevalon must be a real plug-in, not a stub"
