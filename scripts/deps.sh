@@ -16,7 +16,7 @@ PACKAGES=(build-essential cmake ninja-build ccache pkg-config dpkg-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox clang clang-format libclang-rt-14-dev
-    libebur128-dev lv2-dev python3 fonts-dejavu-core ardour sox)
+    libebur128-dev lv2-dev python3 fonts-dejavu-core ardour sox gdb)
 
 install_packages() {
     local missing=()
