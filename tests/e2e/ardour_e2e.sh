@@ -139,12 +139,13 @@ sox -V1 "$work/material.wav" -b 32 -e floating-point "$right" remix 2
 
 echo "== export with ardour7-export"
 # Ardour 7's exporter now and then aborts with glibc heap corruption ("double free or corruption",
-# "corrupted size vs. prev_size while consolidating"; about one run in 30 here). The core dumps
-# show it inside Ardour: its main thread frees an XMLTree while Ardour's background MIDNAM loader
-# (MidiPatchManager::load_midnams) is still parsing XML; Brevalon's threads are idle at that
-# moment. Such an export is retried once, and only when the crashing thread's backtrace lies in
-# Ardour's code with no frame of the plug-in: a crash in the plug-in, or one that cannot be told
-# apart for want of a core dump or gdb, fails at once.
+# "corrupted size vs. prev_size while consolidating", "free(): invalid next size"; about one run
+# in 30 here). The core dumps show glibc's abort in Ardour's main thread as it frees Ardour's own
+# objects (an XMLTree, an export channel), with Brevalon's threads idle and no plug-in frame on
+# any thread; a memcheck run of the export is clean. Such an export is retried once, and only
+# when the crashing thread's backtrace lies in Ardour's code with no frame of the plug-in: a
+# crash in the plug-in, a second crash, or one that cannot be told apart for want of a core dump
+# or gdb fails at once.
 # Usage: run_export ATTEMPT; the core dump, if any, lands in the attempt's own folder.
 run_export() {
     local dir="$work/export-$1"
