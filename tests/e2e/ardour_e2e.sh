@@ -142,7 +142,9 @@ echo "== export with ardour7-export"
 # "corrupted size vs. prev_size while consolidating", "free(): invalid next size"; about one run
 # in 30 here). The core dumps show glibc's abort in Ardour's main thread as it frees Ardour's own
 # objects (an XMLTree, an export channel), with Brevalon's threads idle and no plug-in frame on
-# any thread; a memcheck run of the export is clean. Such an export is retried once, and only
+# any thread; a memcheck run of the export is clean, and a copy of the session with the plug-in
+# removed (Brevalon not even loaded) crashes the same way, in ExportGraphBuilder::reset and
+# ~PortExportChannel ("munmap_chunk(): invalid pointer"). Such an export is retried once, and only
 # when the crashing thread's backtrace lies in Ardour's code with no frame of the plug-in: a
 # crash in the plug-in, a second crash, or one that cannot be told apart for want of a core dump
 # or gdb fails at once.
