@@ -144,10 +144,10 @@ echo "== export with ardour7-export"
 # objects (an XMLTree, an export channel), with Brevalon's threads idle and no plug-in frame on
 # any thread; a memcheck run of the export is clean, and a copy of the session with the plug-in
 # removed (Brevalon not even loaded) crashes the same way, in ExportGraphBuilder::reset and
-# ~PortExportChannel ("munmap_chunk(): invalid pointer"). Such an export is retried once, and only
-# when the crashing thread's backtrace lies in Ardour's code with no frame of the plug-in: a
-# crash in the plug-in, a second crash, or one that cannot be told apart for want of a core dump
-# or gdb fails at once.
+# ~PortExportChannel ("munmap_chunk(): invalid pointer"); under load it comes more often. Such an
+# export is retried, at most twice, and only when the crashing thread's backtrace lies in Ardour's
+# code with no frame of the plug-in: a crash in the plug-in, a third crash, or one that cannot be
+# told apart for want of a core dump or gdb fails at once.
 # Usage: run_export ATTEMPT; the core dump, if any, lands in the attempt's own folder.
 run_export() {
     local dir="$work/export-$1"
@@ -187,11 +187,11 @@ while true; do
     fi
     grep -q '/usr/lib/ardour7/\|in main ()' <<< "$backtrace" \
         || fail "ardour7-export died from SIG$signal outside both Ardour and Brevalon (backtrace above)"
-    [ "$attempt" -eq 1 ] \
-        || fail "ardour7-export died from SIG$signal inside Ardour's own code again, on the retry"
+    [ "$attempt" -lt 3 ] \
+        || fail "ardour7-export died from SIG$signal inside Ardour's own code in all $attempt attempts"
     echo "ardour_e2e: ardour7-export died from SIG$signal inside Ardour's own code (Ardour 7's heap-corruption" \
-        "crash, backtrace above, no Brevalon frame); retrying the export once" >&2
-    attempt=2
+        "crash, backtrace above, no Brevalon frame); retrying the export" >&2
+    attempt=$((attempt + 1))
 done
 rm -f "$work"/export-*/core*
 [ -s "$work/ardour.wav" ] || fail "ardour7-export wrote nothing"
