@@ -4,6 +4,7 @@
 juce_add_plugin(Brevalon
     PRODUCT_NAME "Brevalon"
     COMPANY_NAME "Ostrel Audio"
+    BUNDLE_ID com.ostrelaudio.brevalon
     COMPANY_WEBSITE "https://ostrel.audio"
     COMPANY_EMAIL "support@ostrel.audio"
     DESCRIPTION "Brevalon"
