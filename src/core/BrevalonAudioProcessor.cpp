@@ -400,31 +400,23 @@ void BrevalonAudioProcessor::discardUndoTransaction()
 bool BrevalonAudioProcessor::canUndo() const { return undoManager.canUndo(); }
 bool BrevalonAudioProcessor::canRedo() const { return undoManager.canRedo(); }
 
-void BrevalonAudioProcessor::undo()
+void BrevalonAudioProcessor::undo() { stepUndoHistory (false); }
+void BrevalonAudioProcessor::redo() { stepUndoHistory (true); }
+
+void BrevalonAudioProcessor::stepUndoHistory (bool forward)
 {
-    if (! canUndo() || undoRedoInProgress.exchange (true))
+    if (! (forward ? canRedo() : canUndo()) || undoRedoInProgress.exchange (true))
         return;
 
     discardUndoTransaction();
 
     {
         const ScopedModifiedTrackingSuppression suppression (*this);
-        undoManager.undo();
-    }
 
-    undoRedoInProgress.store (false);
-}
-
-void BrevalonAudioProcessor::redo()
-{
-    if (! canRedo() || undoRedoInProgress.exchange (true))
-        return;
-
-    discardUndoTransaction();
-
-    {
-        const ScopedModifiedTrackingSuppression suppression (*this);
-        undoManager.redo();
+        if (forward)
+            undoManager.redo();
+        else
+            undoManager.undo();
     }
 
     undoRedoInProgress.store (false);

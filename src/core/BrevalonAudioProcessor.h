@@ -143,6 +143,10 @@ public:
     };
 
 private:
+    /** One step back (forward = false) or forward through the history, with the re-entrancy guard;
+        message thread. */
+    void stepUndoHistory (bool forward);
+
     juce::AudioProcessorValueTreeState parameters;
 
     // Meter values: peak-held levels of channels 0 and 1 and the clip amount, all 0 ... 1.
