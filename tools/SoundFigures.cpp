@@ -212,7 +212,7 @@ double switchStepRatio (const Settings& base, const char* id, float from, float 
     auto settings = base;
     settings.emplace_back (id, from);
     Host host (settings);
-    const auto s = sine (48128, 1000.0, 0.45);
+    const auto s = sine (48128, 85.25 * 48000.0 / 20480.0, 0.45);
     std::vector<float> out (s.size());
     juce::MidiBuffer midi;
     constexpr int switchBlock = 40;
@@ -242,7 +242,7 @@ double switchStepRatio (const Settings& base, const char* id, float from, float 
 
 void switchingFigures()
 {
-    std::printf ("\n3. Switching (48 kHz, 512-sample blocks, 1 kHz sine at 0.45)\n");
+    std::printf ("\n3. Switching (48 kHz, 512-sample blocks, a 200 Hz sine at 0.45, switched on a crest)\n");
 
     // Stale audio: noise at one factor, another factor, silence, then back to the first.
     for (int choice : { 1, 2, 3 })

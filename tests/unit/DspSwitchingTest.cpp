@@ -28,6 +28,17 @@ class DspSwitchingTest : public ::testing::TestWithParam<SwitchCase>
 {
 };
 
+// The switches happen at a block boundary, on a crest of a low sine at -7 dBFS: its own steps are
+// small, so a jump shows; at that level the curves differ by about 2 dB, and the latencies by a
+// sizeable part of its period.
+constexpr size_t switchAt = 12032;
+
+std::vector<float> switchingSine()
+{
+    constexpr double frequency = (50.25 * 48000.0) / static_cast<double> (switchAt);
+    return sine (24000, frequency, 0.45, 48000.0);
+}
+
 TEST_P (DspSwitchingTest, SwitchStepsNoMoreThanTheSignalAndNeverDropsOut)
 {
     const auto& c = GetParam();
@@ -40,10 +51,7 @@ TEST_P (DspSwitchingTest, SwitchStepsNoMoreThanTheSignalAndNeverDropsOut)
     host.set (P::mix, c.fullMix ? 100.0f : 0.0f);
     host.prepare();
 
-    // A sine whose own largest step is 0.1.
-    constexpr double frequency = 1700.0;
-    const auto input = sine (24000, frequency, 0.1 / (juce::MathConstants<double>::twoPi * frequency / 48000.0), 48000.0);
-    constexpr size_t switchAt = 12032; // a block boundary
+    const auto input = switchingSine();
     std::vector<float> output = host.run (slice (input, 0, switchAt));
     host.set (c.parameter, static_cast<float> (c.to));
     const auto after = host.run (slice (input, switchAt, input.size()));
@@ -93,9 +101,7 @@ INSTANTIATE_TEST_SUITE_P (EveryPair,
 // A switch undone before its crossfade has ended turns the crossfade round, without a step.
 TEST (DspSwitching, SwitchingBackDuringTheCrossfadeStepsNoMoreThanTheSignal)
 {
-    constexpr double frequency = 1700.0;
-    const auto input = sine (24000, frequency, 0.1 / (juce::MathConstants<double>::twoPi * frequency / 48000.0), 48000.0);
-    constexpr size_t switchAt = 12032;
+    const auto input = switchingSine();
 
     for (int from = 0; from < 4; ++from)
         for (int to = 0; to < 4; ++to)
