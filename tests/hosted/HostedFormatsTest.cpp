@@ -213,7 +213,8 @@ TEST_P (HostedFormatTest, BlocksLongerThanPreparedGiveWhatPreparedSizeBlocksGive
     // JUCE's VST3 client wrapper, compiled into the module, copies every block into a scratch
     // buffer sized at preparation (ClientBufferMapperData in juce_VST3Common.h) before the
     // processor sees it: a longer block overruns that buffer and damages the heap. That code
-    // cannot be reached from the processor; the sanitiser build runs this case on request to show
+    // runs before the processor is called, so the processor cannot guard it.
+    // BREVALON_VST3_OVERSIZED_BLOCKS=1 runs the case anyway, under a memory checker, to show
     // where the damage happens.
     if (juce::String (GetParam().format) == "VST3" && juce::SystemStats::getEnvironmentVariable ("BREVALON_VST3_OVERSIZED_BLOCKS", {}).isEmpty())
         GTEST_SKIP() << "JUCE's VST3 wrapper overruns its own buffer on blocks longer than prepared";
