@@ -50,9 +50,10 @@ public:
         changes, as long as the power ramp. */
     static constexpr double switchFadeSeconds = 0.02;
 
-    /** How long the output keeps ringing after the input stops, at the most extreme settings,
-        until it stays below -100 dBFS (high-pass and band filters, oversampling filters), in
-        seconds, rounded up to 10 ms. */
+    /** How long the output keeps ringing after the input stops until it stays below -100 dBFS,
+        in seconds: measured 0.243 s at the most extreme settings (every gain and shaping control
+        at its maximum, any choice and mode, 44.1 to 96 kHz), mostly the 18 Hz high-pass ringing
+        into the curve, rounded up to 10 ms. */
     static constexpr double tailSeconds = 0.25;
 
     struct BlockReport

@@ -125,7 +125,6 @@ struct RefRamp
     }
 };
 
-
 double refCurve (double x, double s, int mode)
 {
     if (mode <= 0)
@@ -247,6 +246,23 @@ class DspReferenceModelTest : public ::testing::TestWithParam<ReferenceCase>
 {
 };
 
+/** Every continuous control away from its default, so a term taken from the wrong control shows. */
+void prepareWithEveryControlMoved (DspHost& host, int oversampling, int mode)
+{
+    namespace P = ParameterIds;
+    host.set (P::oversampling, static_cast<float> (oversampling));
+    host.set (P::mode, static_cast<float> (mode));
+    host.set (P::input, 3.0f);
+    host.set (P::shape, 30.0f);
+    host.set (P::ceiling, -3.0f);
+    host.set (P::output, 2.0f);
+    host.set (P::master, -1.0f);
+    host.set (P::mix, 80.0f);
+    host.set (P::edge, 40.0f);
+    host.set (P::lowProtect, 60.0f);
+    host.prepare();
+}
+
 // Varied material: low, mid and high tones under a moving envelope, noise and loud bursts.
 float stimulus (int channel, long index, double sampleRate, juce::Random& random)
 {
@@ -266,17 +282,7 @@ TEST_P (DspReferenceModelTest, DirectPathMatchesDoublePrecisionModel)
     constexpr int maxBlock = 512;
 
     DspHost host (rate, maxBlock, c.channels);
-    host.set (P::oversampling, 0.0f);
-    host.set (P::mode, static_cast<float> (c.mode));
-    host.set (P::input, 3.0f);
-    host.set (P::shape, 30.0f);
-    host.set (P::ceiling, -3.0f);
-    host.set (P::output, 2.0f);
-    host.set (P::master, -1.0f);
-    host.set (P::mix, 80.0f);
-    host.set (P::edge, 40.0f);
-    host.set (P::lowProtect, 60.0f);
-    host.prepare();
+    prepareWithEveryControlMoved (host, 0, c.mode);
 
     RefChain reference (rate, c.channels);
     reference.start (host);
@@ -380,17 +386,7 @@ TEST_P (DspOversampledModelTest, OversampledPathMatchesTheModel)
     constexpr int channels = 2;
 
     DspHost host (rate, blockSize, channels);
-    host.set (P::oversampling, static_cast<float> (c.oversampling));
-    host.set (P::mode, static_cast<float> (c.mode));
-    host.set (P::input, 3.0f);
-    host.set (P::shape, 30.0f);
-    host.set (P::ceiling, -3.0f);
-    host.set (P::output, 2.0f);
-    host.set (P::master, -1.0f);
-    host.set (P::mix, 80.0f);
-    host.set (P::edge, 40.0f);
-    host.set (P::lowProtect, 60.0f);
-    host.prepare();
+    prepareWithEveryControlMoved (host, c.oversampling, c.mode);
 
     // Settled controls, in the chain's units.
     const auto t = RefChain::targetsOf (host);
