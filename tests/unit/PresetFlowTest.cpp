@@ -172,7 +172,7 @@ TEST_F (RealPresetFlows, FailedDeleteRenameAndLoadSayWhy)
     EXPECT_TRUE (fileNamed ("Stays.xml").existsAsFile());
 
     bar->handlePresetMenuResult (MenuBar::loadUserPresetBaseId + indexOf ("Broken"));
-    EXPECT_EQ (takeDialog(), "Error: Preset \"Broken\" could not be loaded: the file is not a complete preset.");
+    EXPECT_EQ (takeDialog(), "Error: Preset \"Broken\" could not be loaded: the file is not an XML document or is incomplete.");
     EXPECT_EQ (processor.getCurrentPresetName(), juce::String ("Presets"));
 }
 } // namespace

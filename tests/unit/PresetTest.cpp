@@ -331,7 +331,7 @@ TEST_F (PresetFixture, RenameOntoAnExistingFileFailsAndLeavesBothFiles)
     ASSERT_TRUE (processor.loadUserPreset ("One"));
 
     EXPECT_FALSE (processor.renameUserPreset ("One", "Two"));
-    EXPECT_FALSE (processor.renameUserPreset ("One", "One!"));
+    EXPECT_FALSE (processor.renameUserPreset ("One", "Two?"));
     EXPECT_FALSE (processor.renameUserPreset ("One", "   "));
     EXPECT_FALSE (processor.renameUserPreset ("Missing", "Three"));
     EXPECT_EQ (fileNamed ("One.xml").loadFileAsString(), juce::String ("<PARAMETERS><PARAM id=\"shape\" value=\"1\"/></PARAMETERS>"));

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -523,14 +524,13 @@ TEST (StateBlobSize, DocumentsBeyondOneMebibyteAreRefused)
 std::vector<RefusedDocument> costlyDocuments()
 {
     const auto mib = 1 << 20;
-    juce::String attributes, references, nestedOpen;
-    attributes.preallocateBytes (static_cast<size_t> (mib));
+    std::string attributes;
 
-    for (int i = 0; attributes.length() < mib - 64; ++i)
-        attributes << " a" << i << "=\"1\"";
+    for (int i = 0; attributes.size() < static_cast<size_t> (mib - 64); ++i)
+        attributes += " a" + std::to_string (i) + "=\"1\"";
 
     return {
-        { "ManyAttributes", "<PARAMETERS" + attributes + "/>" },
+        { "ManyAttributes", "<PARAMETERS" + juce::String (attributes) + "/>" },
         { "ManyCharacterReferences", "<PARAMETERS uiCurrentPresetName=\"" + juce::String::repeatedString ("&#65;", (mib - 64) / 5) + "\"/>" },
         { "ManyReferencesCut", "<PARAMETERS uiCurrentPresetName=\"" + juce::String::repeatedString ("&#65;", (mib - 64) / 5) },
         { "DeepNesting", juce::String::repeatedString ("<a>", (mib - 64) / 7) + juce::String::repeatedString ("</a>", (mib - 64) / 7) },

@@ -135,6 +135,9 @@ TEST_F (HostRace, RestoresOnAHostThreadNeverBreakUndoRedoOrPresetLoads)
     }
 
     ASSERT_TRUE (processor.saveUserPreset ("Race"));
+
+    // An open editor reads the processor on its timers while all of this goes on.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     startHostThreads (projects);
 
     const auto end = juce::Time::getMillisecondCounterHiRes() + raceSeconds() * 1000.0;
@@ -169,6 +172,7 @@ TEST_F (HostRace, RestoresOnAHostThreadNeverBreakUndoRedoOrPresetLoads)
     }
 
     stop();
+    editor.reset();
     EXPECT_GT (restores.load(), 0);
     EXPECT_GT (blocks.load(), 0);
 
