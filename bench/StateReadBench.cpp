@@ -81,7 +81,8 @@ void sizes (benchmark::internal::Benchmark* b)
 {
     b->ArgName ("bytes")->Unit (benchmark::kMillisecond);
 
-    for (auto bytes : { 5 << 10, 10 << 10, 20 << 10, 100 << 10, 200 << 10, 1 << 20 })
+    // The largest stays just under the cap, so that it is read rather than refused for its size.
+    for (auto bytes : { 5 << 10, 10 << 10, 20 << 10, 100 << 10, 200 << 10, (1 << 20) - 256 })
         b->Arg (bytes);
 }
 } // namespace
