@@ -558,7 +558,7 @@ class WavFiles : public ::testing::TestWithParam<int>
 {
 };
 
-TEST_P (WavFiles, FloatGetsTheExtensibleHeaderAndReadsBackExactly)
+TEST_P (WavFiles, FloatGetsTheExtendedHeaderAndReadsBackExactly)
 {
     const int channels = GetParam();
     juce::TemporaryFile file (".wav");
@@ -572,23 +572,20 @@ TEST_P (WavFiles, FloatGetsTheExtensibleHeaderAndReadsBackExactly)
     auto chunks = wavChunks (file.getFile(), &order);
     ASSERT_EQ (chunks.count ("fmt "), 1u);
     const auto& fmt = chunks["fmt "];
-    ASSERT_EQ (fmt.getSize(), 40u);
+    ASSERT_EQ (fmt.getSize(), 18u);
     const auto* f = static_cast<const char*> (fmt.getData());
-    EXPECT_EQ (juce::ByteOrder::littleEndianShort (f), 0xfffe); // WAVE_FORMAT_EXTENSIBLE
+    EXPECT_EQ (juce::ByteOrder::littleEndianShort (f), 3); // WAVE_FORMAT_IEEE_FLOAT
     EXPECT_EQ (juce::ByteOrder::littleEndianShort (f + 2), channels);
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (f + 4), 48000u);
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (f + 8), static_cast<juce::uint32> (48000 * 4 * channels));
     EXPECT_EQ (juce::ByteOrder::littleEndianShort (f + 12), 4 * channels);
     EXPECT_EQ (juce::ByteOrder::littleEndianShort (f + 14), 32);
-    EXPECT_EQ (juce::ByteOrder::littleEndianShort (f + 16), 22); // extension size
-    EXPECT_EQ (juce::ByteOrder::littleEndianShort (f + 18), 32); // valid bits
-    EXPECT_EQ (juce::ByteOrder::littleEndianInt (f + 20), channels == 1 ? 0x4u : 0x3u);
-    const unsigned char floatGuid[] = { 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
-    EXPECT_EQ (std::memcmp (f + 24, floatGuid, 16), 0);
+    EXPECT_EQ (juce::ByteOrder::littleEndianShort (f + 16), 0); // extension size
     ASSERT_EQ (chunks.count ("fact"), 1u);
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (chunks["fact"].getData()), static_cast<juce::uint32> (audio.getNumSamples()));
     ASSERT_FALSE (order.empty());
     EXPECT_EQ (order.front(), "fmt ");
+    EXPECT_EQ (order[1], "fact");
     EXPECT_EQ (order.back(), "data");
 
     unsigned int bits = 0;
@@ -891,7 +888,7 @@ TEST_F (RenderJobFiles, TheTailIsWhatTheProcessorPlaysAfterTheInput)
     EXPECT_GT (rendered.getMagnitude (demo.getNumSamples(), static_cast<int> (tail)), 0.0f);
 }
 
-TEST_F (RenderJobFiles, FloatOutputCarriesTheExtensibleHeader)
+TEST_F (RenderJobFiles, FloatOutputCarriesTheExtendedHeader)
 {
     RenderReport report;
     ASSERT_EQ (run ({ "-o", "out.wav", "--delta", "delta.wav" }, report), juce::String());
@@ -899,7 +896,7 @@ TEST_F (RenderJobFiles, FloatOutputCarriesTheExtensibleHeader)
     {
         auto chunks = wavChunks (folder.getChildFile (name));
         ASSERT_EQ (chunks.count ("fmt "), 1u) << name;
-        EXPECT_EQ (juce::ByteOrder::littleEndianShort (chunks["fmt "].getData()), 0xfffe) << name;
+        EXPECT_EQ (chunks["fmt "].getSize(), 18u) << name;
         ASSERT_EQ (chunks.count ("fact"), 1u) << name;
         EXPECT_EQ (juce::ByteOrder::littleEndianInt (chunks["fact"].getData()), static_cast<juce::uint32> (report.outputLengthInSamples())) << name;
     }

@@ -62,7 +62,8 @@ done
 [ "$(ls -A | sort | tr '\n' ' ')" = "demo.png demo.wav err.txt junk.wav report.txt " ] || fail "unexpected files: $(ls -A)"
 grep -q "appended after the input" report.txt || fail "the report does not say that the tail was appended"
 soxi -V1 demo.wav | grep -q "32-bit Floating Point" || fail "the default output is not 32-bit float"
-# The 32-bit float header is the standard extensible one: sox reads it without a warning.
+# The 32-bit float header is the standard one (extended fmt chunk, fact chunk): sox reads it
+# without a warning.
 sox -V2 demo.wav -n 2> sox.err || fail "sox cannot read the float output: $(cat sox.err)"
 [ ! -s sox.err ] || fail "sox warns about the float output: $(cat sox.err)"
 rm -f sox.err
@@ -76,7 +77,7 @@ assert r["tailSamples"] > 0 and r["outputLengthSamples"] == r["lengthSamples"] +
 assert r["outputFormat"] == "24-bit WAV", r["outputFormat"]
 assert set(r["settings"]) == {"power", "mode", "input", "shape", "ceiling", "output", "master", "mix", "edge", "lowProtect", "oversampling"}
 for side in ("inputLevels", "outputLevels"):
-    assert set(r[side]) == {"samplePeakDbfs", "truePeakDbtp", "integratedLufs"}, r[side]
+    assert set(r[side]) == {"samplePeakDbfs", "truePeakDbtp", "integratedLufs", "loudnessRangeLu"}, r[side]
 ' report.json || fail "the JSON report is incomplete"
 soxi -V1 again.wav | grep -q "24-bit Signed Integer" || fail "--format 24 did not write 24-bit"
 [ "$(soxi -V1 -s demo.wav)" -gt 288000 ] || fail "the demo render lacks the tail"

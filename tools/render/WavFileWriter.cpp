@@ -1,7 +1,5 @@
 #include "WavFileWriter.h"
 
-#include <array>
-
 namespace
 {
 // The header JUCE's WAV writer gives a mono or stereo file below 4 GiB: RIFF, a JUNK chunk that
@@ -11,28 +9,16 @@ constexpr int plainJunkSize = 52;
 constexpr int plainFmtOffset = junkOffset + 8 + plainJunkSize;
 constexpr int dataOffset = plainFmtOffset + 8 + 16;
 
-// The same bytes rewritten: extensible fmt chunk, fact chunk, and a shorter JUNK chunk in front
-// of the unchanged data chunk.
-constexpr int extensibleFmtSize = 40;
-constexpr int factOffset = junkOffset + 8 + extensibleFmtSize;
+// The same bytes rewritten: the extended fmt chunk (the 16 bytes plus an extension size of 0),
+// a fact chunk, and a shorter JUNK chunk in front of the unchanged data chunk.
+constexpr int extendedFmtSize = 18;
+constexpr int factOffset = junkOffset + 8 + extendedFmtSize;
 constexpr int newJunkOffset = factOffset + 8 + 4;
 constexpr int newJunkSize = dataOffset - newJunkOffset - 8;
-static_assert (newJunkSize >= 0, "the extensible header must fit where the plain one was");
+static_assert (newJunkSize >= 0 && newJunkSize % 2 == 0, "the extended header must fit where the plain one was");
 
 constexpr juce::uint16 formatIeeeFloat = 3;
 constexpr juce::uint16 formatExtensible = 0xfffe;
-
-// KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, in file byte order.
-constexpr std::array<juce::uint8, 16> ieeeFloatSubFormat { 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
-
-juce::uint32 channelMaskFor (int numChannels)
-{
-    if (numChannels == 1)
-        return 0x4; // front centre
-    if (numChannels == 2)
-        return 0x3; // front left, front right
-    return 0;
-}
 
 bool tagIs (const juce::MemoryBlock& header, int offset, const char* tag)
 {
@@ -82,14 +68,14 @@ juce::String WavFileWriter::commit()
     writer.reset(); // completes JUCE's header and closes the file
 
     if (bits == 32)
-        if (auto error = makeFloatHeaderExtensible (temp.getFile()); error.isNotEmpty())
+        if (auto error = completeFloatHeader (temp.getFile()); error.isNotEmpty())
             return error;
     if (! temp.overwriteTargetFileWithTemporary())
         return "cannot move the file into place at " + target.getFullPathName();
     return {};
 }
 
-juce::String WavFileWriter::makeFloatHeaderExtensible (const juce::File& file)
+juce::String WavFileWriter::completeFloatHeader (const juce::File& file)
 {
     juce::MemoryBlock header;
     {
@@ -105,28 +91,22 @@ juce::String WavFileWriter::makeFloatHeaderExtensible (const juce::File& file)
             return {};
         return file.getFullPathName() + " is not the WAV file this tool wrote";
     }
-    if (tagIs (header, junkOffset, "fmt ") && le16 (header, junkOffset + 8) == formatExtensible)
-        return {};
+    if (tagIs (header, junkOffset, "fmt ") && (le16 (header, junkOffset + 8) == formatExtensible || le32 (header, junkOffset + 4) == extendedFmtSize))
+        return {}; // complete already
     if (! tagIs (header, junkOffset, "JUNK") || le32 (header, junkOffset + 4) != plainJunkSize
         || ! tagIs (header, plainFmtOffset, "fmt ") || le32 (header, plainFmtOffset + 4) != 16
         || le16 (header, plainFmtOffset + 8) != formatIeeeFloat || ! tagIs (header, dataOffset, "data"))
-        return "unexpected WAV header layout in " + file.getFullPathName() + "; cannot give it the extensible float header";
+        return "unexpected WAV header layout in " + file.getFullPathName() + "; cannot complete its float header";
 
     const auto fmt = plainFmtOffset + 8;
-    const auto numChannels = le16 (header, fmt + 2);
     const auto blockAlign = le16 (header, fmt + 12);
-    const auto bitsPerSample = le16 (header, fmt + 14);
     const auto frames = blockAlign > 0 ? le32 (header, dataOffset + 4) / blockAlign : 0u;
 
     juce::MemoryOutputStream rewritten;
     rewritten.write ("fmt ", 4);
-    rewritten.writeInt (extensibleFmtSize);
-    rewritten.writeShort (static_cast<short> (formatExtensible));
-    rewritten.write (static_cast<const char*> (header.getData()) + fmt + 2, 14); // channels ... bits per sample, unchanged
-    rewritten.writeShort (22); // size of the extension
-    rewritten.writeShort (static_cast<short> (bitsPerSample)); // valid bits
-    rewritten.writeInt (static_cast<int> (channelMaskFor (numChannels)));
-    rewritten.write (ieeeFloatSubFormat.data(), ieeeFloatSubFormat.size());
+    rewritten.writeInt (extendedFmtSize);
+    rewritten.write (static_cast<const char*> (header.getData()) + fmt, 16); // format ... bits per sample, unchanged
+    rewritten.writeShort (0); // size of the extension: none for IEEE float
     rewritten.write ("fact", 4);
     rewritten.writeInt (4);
     rewritten.writeInt (static_cast<int> (frames));

@@ -4,9 +4,10 @@
 
 /** Writes one WAV file through a temporary file beside the target, so the target changes only
     when commit() succeeds; a writer destroyed before that leaves nothing behind.
-    32-bit files are IEEE float with the extensible format header that the WAVE standard asks for
-    with anything but integer PCM (WAVE_FORMAT_EXTENSIBLE with the float sub-format, and a fact
-    chunk holding the frame count); 24-bit files are integer PCM. One thread at a time. */
+    32-bit files are IEEE float with the header the WAVE standard asks for with anything but
+    integer PCM: the extended format chunk (WAVEFORMATEX, with its extension size) and a fact
+    chunk holding the frame count, as sox and libsndfile write them; 24-bit files are integer PCM.
+    One thread at a time. */
 class WavFileWriter
 {
 public:
@@ -24,10 +25,11 @@ public:
 
     const juce::File& getTarget() const noexcept { return target; }
 
-    /** Rewrites the plain 16-byte float format header that JUCE's writer gives mono and stereo
-        files into the extensible form, in the same bytes. Does nothing to a file whose header is
-        already extensible. Empty on success, else a one-line error. */
-    static juce::String makeFloatHeaderExtensible (const juce::File& file);
+    /** Rewrites the plain 16-byte float format chunk that JUCE's writer gives mono and stereo
+        files into the extended one with a fact chunk, in the same bytes. Leaves a file whose
+        format chunk is extensible already (JUCE's RF64 files past 4 GiB) as it is. Empty on
+        success, else a one-line error. */
+    static juce::String completeFloatHeader (const juce::File& file);
 
 private:
     juce::File target;
