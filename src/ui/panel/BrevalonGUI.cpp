@@ -191,9 +191,16 @@ void BrevalonGUI::selectChoice (const char* parameterId, int index, const juce::
     processor.beginUndoTransaction (transactionName);
 
     if (auto* parameter = processor.getParameterTree().getParameter (parameterId))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (index)));
+        setAsOneGesture (*parameter, parameter->convertTo0to1 (static_cast<float> (index)));
 
     processor.endUndoTransaction();
+}
+
+void BrevalonGUI::setAsOneGesture (juce::RangedAudioParameter& parameter, float normalisedValue)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (normalisedValue);
+    parameter.endChangeGesture();
 }
 
 void BrevalonGUI::selectMode (int index) { selectChoice (ParameterIds::mode, index, modeTransaction); }
@@ -207,7 +214,7 @@ void BrevalonGUI::togglePower()
     const auto on = processor.isPowerOn();
 
     if (auto* parameter = processor.getParameterTree().getParameter (ParameterIds::power))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (on ? 0.0f : 1.0f));
+        setAsOneGesture (*parameter, parameter->convertTo0to1 (on ? 0.0f : 1.0f));
 
     processor.endUndoTransaction();
 }

@@ -197,6 +197,10 @@ private:
     void placeValueLabel (EditableValueLabel& label, juce::Rectangle<int> knobBounds, bool shapeVariant);
     void selectChoice (const char* parameterId, int index, const juce::String& transactionName);
 
+    /** A click's change as the host expects it from a user: one begin, the value, one end, so
+        that automation recording in touch or latch mode takes it. */
+    static void setAsOneGesture (juce::RangedAudioParameter& parameter, float normalisedValue);
+
     void paintBackdrop (juce::Graphics& g);
     void paintHeader (juce::Graphics& g);
     void paintContents (juce::Graphics& g, PanelGraphics::Parts parts = PanelGraphics::Parts::all);

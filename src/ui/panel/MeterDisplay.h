@@ -26,6 +26,15 @@ public:
     /** The "CLIP AMOUNT" bar with its percent scale and read-out; value 0 ... 1. */
     static void paintClipMeter (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, float value, PanelGraphics::Parts parts = PanelGraphics::Parts::all);
 
+    /** Where a level meter drawn into `area` puts its "L" and "R" letters: above their bars, in
+        the band under the title. */
+    struct ChannelLabels
+    {
+        juce::Rectangle<int> left, right;
+    };
+
+    static ChannelLabels channelLabelBounds (juce::Rectangle<float> area);
+
     /** Colour of a lit segment at relative height j (0 < j <= 1): red at the top, yellow below it,
         orange of growing brightness underneath. */
     static juce::Colour segmentColour (const PanelPalette& palette, float relativeHeight, float baseFactor);

@@ -1,5 +1,6 @@
 #include "ui/shell/MenuBar.h"
 
+#include "ui/shell/DialogKeyboardFocus.h"
 #include "ui/shell/GearIcon.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -423,7 +424,9 @@ void MenuBar::launchDialog (juce::AlertWindow& dialog, std::function<void (int)>
                           { return d == nullptr; });
     openDialogs.add (&dialog);
 
+    DialogKeyboardFocus::orderTextFieldsFirst (dialog);
     dialog.enterModalState (true, onResult != nullptr ? juce::ModalCallbackFunction::create (std::move (onResult)) : nullptr, true);
+    DialogKeyboardFocus::focusFirstTextField (dialog);
 }
 
 void MenuBar::showSavePresetDialog()
