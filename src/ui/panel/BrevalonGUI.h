@@ -174,6 +174,17 @@ public:
     juce::Rectangle<float> getInputColumn() const noexcept { return inputColumn; }
     juce::Rectangle<float> getOutputColumn() const noexcept { return outputColumn; }
 
+    /** Where paint puts the two level meters, the centre section and the clip meter; derived
+        from the panel's size by rules of their own, close to but not the same as the layout of
+        the controls. */
+    struct ContentAreas
+    {
+        juce::Rectangle<float> inputMeter, outputMeter, centreSection, clipMeter;
+        juce::Rectangle<float> bottomStrip; // the usable width, below the main part
+    };
+
+    ContentAreas getContentAreas() const;
+
     /** The processor's meter values, or those of the source set by setMeterSource. */
     MeterValues readMeters() const;
 

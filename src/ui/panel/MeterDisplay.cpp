@@ -169,8 +169,18 @@ void MeterDisplay::paintLevelMeter (juce::Graphics& g, const BrevalonGUI& panel,
     const auto sb = bb - 0.02f * h;
     const char* const marks[] = { "0", "-12", "-24", "-36", "-48", "-INF" };
 
+    // The texts end where the column ends; on the left they keep clear of the panel's two outline
+    // lines, the widest ("-INF") squeezed a little more to fit rather than shortened.
+    const auto left = scaleTextLeft (area, panel.scaledThickness (0.0014f));
+    const auto right = toInt (x + 0.16f * w);
+
     for (int k = 0; k < 6; ++k)
-        g.drawFittedText (marks[k], toInt (x), toInt (st + static_cast<float> (k) * (sb - st) / 5.0f - 0.018f * h), toInt (0.16f * w), toInt (0.036f * h), juce::Justification::centredRight, 1);
+        g.drawFittedText (marks[k], left, toInt (st + static_cast<float> (k) * (sb - st) / 5.0f - 0.018f * h), juce::jmax (0, right - left), toInt (0.036f * h), juce::Justification::centredRight, 1, scaleMinimumHorizontalScale);
+}
+
+int MeterDisplay::scaleTextLeft (juce::Rectangle<float> area, float outlineThickness)
+{
+    return static_cast<int> (std::ceil (area.getX() + 2.0f * outlineThickness + 1.0f));
 }
 
 void MeterDisplay::paintClipMeter (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, float value, PanelGraphics::Parts parts)

@@ -134,7 +134,7 @@ void DialogLookAndFeel::drawAlertIcon (juce::Graphics& g, juce::MessageBoxIconTy
         const auto height = 0.87f * box.getWidth();
         shape.addTriangle (box.getCentreX(), box.getY(), box.getRight(), box.getY() + height, box.getX(), box.getY() + height);
         shape = shape.createPathWithRoundedCorners (0.08f * box.getWidth());
-        symbolArea = { box.getX(), box.getY() + 0.3f * height, box.getWidth(), 0.7f * height };
+        symbolArea = { box.getX(), box.getY() + 0.28f * height, box.getWidth(), 0.68f * height };
     }
     else
     {
@@ -148,6 +148,6 @@ void DialogLookAndFeel::drawAlertIcon (juce::Graphics& g, juce::MessageBoxIconTy
 
     const auto symbol = type == juce::MessageBoxIconType::WarningIcon ? "!" : (type == juce::MessageBoxIconType::InfoIcon ? "i" : "?");
     g.setColour (juce::Colour (0xffeff5ff));
-    g.setFont (makeFont (0.6f * symbolArea.getHeight(), true));
+    g.setFont (makeFont (0.9f * symbolArea.getHeight(), true));
     g.drawText (symbol, symbolArea, juce::Justification::centred, false);
 }
