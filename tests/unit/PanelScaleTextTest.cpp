@@ -88,8 +88,7 @@ TEST_P (PanelScaleText, LevelScaleKeepsClearOfThePanelBorder)
     {
         // The scale column left of the bars, over the height of the scale texts.
         const auto left = juce::roundToInt (meter.getX());
-        const auto column = juce::Rectangle<int> (left, juce::roundToInt (meter.getY() + 0.15f * meter.getHeight()),
-                                                  juce::roundToInt (0.16f * meter.getWidth()), juce::roundToInt (0.62f * meter.getHeight()));
+        const auto column = juce::Rectangle<int> (left, juce::roundToInt (meter.getY() + 0.15f * meter.getHeight()), juce::roundToInt (0.16f * meter.getWidth()), juce::roundToInt (0.62f * meter.getHeight()));
         int leftmostInk = column.getRight();
 
         for (int y = column.getY(); y < column.getBottom(); ++y)

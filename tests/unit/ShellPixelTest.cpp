@@ -87,8 +87,7 @@ TEST_F (ShellOnScreen, MenuWindowPaintsEveryPixelOfItsArea)
                        if (auto* c = juce::Desktop::getInstance().getComponent (i); ! before.contains (c))
                            menuWindow = c;
 
-                   return menuWindow != nullptr;
-               });
+                   return menuWindow != nullptr; });
     ASSERT_NE (menuWindow, nullptr);
 
     const auto snapshot = menuWindow->createComponentSnapshot (menuWindow->getLocalBounds(), true, 1.0f);
