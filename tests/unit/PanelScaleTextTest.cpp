@@ -20,8 +20,12 @@ juce::Image render (BrevalonGUI& panel)
     return image;
 }
 
-// Text on the dark section panels: noticeably brighter than the panel's own gradient (about 0x16).
-bool isInk (juce::Colour pixel) { return pixel.getGreen() > 0x50; }
+// Text on the dark section panels: noticeably brighter than the panel's own gradient (about 0x16)
+// and its outline (about 0x2a).
+bool isInk (juce::Colour pixel, int threshold = 0x50) { return pixel.getGreen() > threshold; }
+
+// The level scale's grey, thin strokes included (the minus sign is one anti-aliased row).
+bool isFaintInk (juce::Colour pixel) { return isInk (pixel, 0x38); }
 
 int countInk (const juce::Image& image, juce::Rectangle<int> area)
 {
@@ -93,7 +97,7 @@ TEST_P (PanelScaleText, LevelScaleKeepsClearOfThePanelBorder)
 
         for (int y = column.getY(); y < column.getBottom(); ++y)
             for (int x = column.getX(); x < column.getRight(); ++x)
-                if (isInk (image.getPixelAt (x, y)))
+                if (isFaintInk (image.getPixelAt (x, y)))
                     leftmostInk = std::min (leftmostInk, x);
 
         ASSERT_LT (leftmostInk, column.getRight()) << "no scale text found";
