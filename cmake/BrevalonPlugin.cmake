@@ -6,7 +6,9 @@ juce_add_plugin(Brevalon
     COMPANY_NAME "Ostrel Audio"
     BUNDLE_ID com.ostrelaudio.brevalon
     COMPANY_WEBSITE "https://ostrel.audio"
-    COMPANY_EMAIL "support@ostrel.audio"
+    # A mailto: address, as the VST3 factory information and the LV2 maintainer's foaf:mbox expect
+    # (without it the LV2 manifest names a relative file).
+    COMPANY_EMAIL "mailto:support@ostrel.audio"
     DESCRIPTION "Brevalon"
     VERSION 1.1.0
     PLUGIN_MANUFACTURER_CODE Ostr

@@ -122,7 +122,9 @@ bool BrevalonAudioProcessor::hasEditor() const { return true; }
 int BrevalonAudioProcessor::getNumPrograms() { return 1; }
 int BrevalonAudioProcessor::getCurrentProgram() { return 0; }
 void BrevalonAudioProcessor::setCurrentProgram (int) {}
-const juce::String BrevalonAudioProcessor::getProgramName (int) { return {}; }
+// The single program carries the product's name: hosts and validators list programs by name, and
+// an empty one shows up as a blank preset entry.
+const juce::String BrevalonAudioProcessor::getProgramName (int index) { return index == 0 ? productInfo.productName : juce::String(); }
 void BrevalonAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void BrevalonAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -1,6 +1,7 @@
 #include "ui/shell/MenuBar.h"
 
 #include "state/PresetLibrary.h"
+#include "ui/shell/DialogKeyboardFocus.h"
 #include "ui/shell/GearIcon.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -426,7 +427,9 @@ void MenuBar::launchDialog (juce::AlertWindow& dialog, std::function<void (int)>
                           { return d == nullptr; });
     openDialogs.add (&dialog);
 
+    DialogKeyboardFocus::orderTextFieldsFirst (dialog);
     dialog.enterModalState (true, onResult != nullptr ? juce::ModalCallbackFunction::create (std::move (onResult)) : nullptr, true);
+    DialogKeyboardFocus::focusFirstTextField (dialog);
 }
 
 void MenuBar::showSavePresetDialog()
