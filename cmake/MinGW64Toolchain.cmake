@@ -40,6 +40,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# pkg-config answers from the cross-built libraries only.
-set(ENV{PKG_CONFIG_LIBDIR} "${BREVALON_WINDOWS_DEPS}/prefix/lib/pkgconfig")
+# pkg-config answers from the cross-built libraries only. JUCE's own tool build clears this from the
+# environment again, so the project sets it back before its lookups (cmake/BrevalonJuce.cmake).
+set(BREVALON_PKG_CONFIG_LIBDIR "${BREVALON_WINDOWS_DEPS}/prefix/lib/pkgconfig")
+set(ENV{PKG_CONFIG_LIBDIR} "${BREVALON_PKG_CONFIG_LIBDIR}")
 set(ENV{PKG_CONFIG_PATH} "")

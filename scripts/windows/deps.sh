@@ -144,6 +144,8 @@ build_libraries() {
         -DZLIB_LIBRARY="$WIN_ROOT/prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$WIN_ROOT/prefix/include"
     cmake_library libjpeg-turbo "$(ls -d "$src"/libjpeg-turbo-*)" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
         -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF
+    # JUCE's JPEG code reaches into the library's private declarations, which Debian installs too.
+    cp "$(ls -d "$src"/libjpeg-turbo-*)/jpegint.h" "$WIN_ROOT/prefix/include/"
     cmake_library libebur128 "$(ls -d "$src"/libebur128-*)" -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON
     rm -rf "$WIN_ROOT/lib-src" "$WIN_ROOT/lib-build"
     echo "$wanted" > "$stamp"
