@@ -7,8 +7,9 @@ target_link_libraries(brevalon_juce PUBLIC
     comctl32 comdlg32 dbghelp imm32 shlwapi version vfw32 wininet winmm ws2_32
     ole32 oleaut32 uuid rpcrt4 shell32 gdi32 user32 advapi32 kernel32)
 
-# Windows Media decoding is not used, and MinGW's headers lack parts of its SDK.
-target_compile_definitions(brevalon_juce PUBLIC JUCE_USE_WINDOWS_MEDIA_FORMAT=0)
+# Windows Media decoding is not used, and MinGW's headers lack parts of its SDK. The newer Direct2D
+# interfaces JUCE draws with are declared for Windows 10 releases after the first one only.
+target_compile_definitions(brevalon_juce PUBLIC JUCE_USE_WINDOWS_MEDIA_FORMAT=0 NTDDI_VERSION=0x0A00000C)
 
 # juce_gui_basics and juce_audio_processors produce more sections than a plain COFF object allows.
 target_compile_options(brevalon_juce PRIVATE -Wa,-mbig-obj)
