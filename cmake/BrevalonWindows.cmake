@@ -17,6 +17,8 @@ target_compile_options(brevalon_juce PRIVATE -Wa,-mbig-obj)
 # JUCE's helper that writes moduleinfo.json loads the module, so it runs under Wine after the build
 # (scripts/windows/build.sh) rather than as JUCE's own post-build step.
 _juce_add_vst3_manifest_helper_target()
+# Its entry point is wmain.
+target_link_options(juce_vst3_helper PRIVATE -municode)
 
 # The bundle zipped for users, to unpack into C:\Program Files\Common Files\VST3.
 set(BREVALON_DIST_DIR "${CMAKE_BINARY_DIR}/dist" CACHE PATH "Where the zipped bundle goes")

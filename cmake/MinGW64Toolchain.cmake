@@ -29,15 +29,17 @@ set(CMAKE_RC_FLAGS_INIT "-I ${mingw_include}")
 
 # The matching start files, C runtime and import libraries come first; GCC's runtime, libstdc++ and
 # winpthread are linked in statically so the module needs nothing beyond Windows' own DLLs.
-set(mingw_link "-B ${BREVALON_WINDOWS_DEPS}/mingw/lib -L ${BREVALON_WINDOWS_DEPS}/mingw/lib -static -static-libgcc -static-libstdc++")
+# Debian's JUCE asks for zlib by its bare name, so the cross-built libraries are on the search path.
+set(mingw_link "-B ${BREVALON_WINDOWS_DEPS}/mingw/lib -L ${BREVALON_WINDOWS_DEPS}/mingw/lib -L ${BREVALON_WINDOWS_DEPS}/prefix/lib -static -static-libgcc -static-libstdc++")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${mingw_link}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${mingw_link}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${mingw_link}")
 
 set(CMAKE_FIND_ROOT_PATH "${BREVALON_WINDOWS_DEPS}/prefix" "${BREVALON_WINDOWS_DEPS}/mingw")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# pkg-config hands out absolute folders inside the roots; CMake must take them as they are.
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # pkg-config answers from the cross-built libraries only. JUCE's own tool build clears this from the
