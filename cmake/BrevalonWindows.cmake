@@ -4,7 +4,7 @@
 # are linked here by name. Every one of them is a DLL that ships with Windows.
 target_link_libraries(brevalon_juce PUBLIC
     d2d1 d3d11 dcomp dxgi dxguid dwrite dwmapi
-    comctl32 comdlg32 dbghelp imm32 shlwapi version vfw32 wininet winmm ws2_32
+    comctl32 comdlg32 dbghelp imm32 shlwapi version vfw32 wininet winmm ws2_32 sapi
     ole32 oleaut32 uuid rpcrt4 shell32 gdi32 user32 advapi32 kernel32)
 
 # Windows Media decoding is not used, and MinGW's headers lack parts of its SDK. The newer Direct2D

@@ -2,7 +2,7 @@
 # conversions between this machine's paths and the paths the Windows programs see.
 # Expects WINDOWS_BUILD (the cross build folder) to be set.
 
-export WINEPREFIX="$WINDOWS_BUILD/wine-prefix"
+export WINEPREFIX="$(realpath -m "$WINDOWS_BUILD")/wine-prefix"
 export WINEARCH=win64
 export WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs .NET or an HTML engine, and Wine would offer to download them.
