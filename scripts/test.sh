@@ -19,4 +19,5 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     kill $wm 2>/dev/null
     exit $status' _ "$BREVALON_BUILD_DIR" || step_failed "tests" "ctest reported failures (see above)"
 bash "$BREVALON_ROOT/scripts/fuzz.sh" || step_failed "fuzz" "a fuzz target failed (see above)"
+bash "$BREVALON_ROOT/scripts/tsan.sh" || step_failed "tsan" "the concurrency tests failed under ThreadSanitizer (see above)"
 echo "test.sh: all tests passed"

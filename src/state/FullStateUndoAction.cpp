@@ -28,6 +28,5 @@ bool FullStateUndoAction::apply (const juce::ValueTree& state)
         return false;
 
     const BrevalonAudioProcessor::ScopedModifiedTrackingSuppression suppression (processor);
-    processor.applyStateTree (state, true);
-    return true;
+    return processor.applyUndoSnapshot (state);
 }
