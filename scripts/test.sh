@@ -5,6 +5,8 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 bash "$BREVALON_ROOT/scripts/build.sh"
+# The Windows build, whose tests (ctest label windows) run it under Wine.
+bash "$BREVALON_ROOT/scripts/windows/build.sh"
 
 bash "$BREVALON_ROOT/scripts/check-format.sh" || step_failed "format check" "run clang-format -i on the files listed above"
 
