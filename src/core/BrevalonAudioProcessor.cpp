@@ -81,7 +81,21 @@ void BrevalonAudioProcessor::releaseResources() {}
 
 void BrevalonAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const auto report = clipperChain.process (buffer, getTotalNumInputChannels(), chainParameters.read());
+    processChain (buffer, false);
+}
+
+void BrevalonAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processChain (buffer, true);
+}
+
+void BrevalonAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
+{
+    auto controls = chainParameters.read();
+    if (bypassed)
+        controls.power = 0.0f;
+
+    const auto report = clipperChain.process (buffer, getTotalNumInputChannels(), controls);
 
     if (report.latencyChanged)
     {
@@ -93,7 +107,7 @@ void BrevalonAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         meterValues.publish (report.measurements);
 }
 
-double BrevalonAudioProcessor::getTailLengthSeconds() const { return 0.05; }
+double BrevalonAudioProcessor::getTailLengthSeconds() const { return ClipperChain::tailSeconds; }
 bool BrevalonAudioProcessor::acceptsMidi() const { return false; }
 bool BrevalonAudioProcessor::producesMidi() const { return false; }
 bool BrevalonAudioProcessor::isMidiEffect() const { return false; }

@@ -32,6 +32,11 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+
+    /** The host's bypass: sounds as "power" off does, the input delayed by the latency the host
+        was told, reached through the same smooth crossfade. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -143,6 +148,9 @@ public:
     };
 
 private:
+    /** Audio thread: one host block through the chain, with "power" forced off when bypassed. */
+    void processChain (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
+
     /** One step back (forward = false) or forward through the history, with the re-entrancy guard;
         message thread. */
     void stepUndoHistory (bool forward);

@@ -31,6 +31,38 @@ bool anyNonFinite (const float* data, int numSamples) noexcept
     }
     return found != 0;
 }
+// Sums with eight independent partial sums, so the compiler can keep them in vector lanes.
+float laneSum (const float* data, int numSamples) noexcept
+{
+    float lanes[8] {};
+    int i = 0;
+    for (; i + 8 <= numSamples; i += 8)
+        for (int l = 0; l < 8; ++l)
+            lanes[l] += data[i + l];
+    float sum = 0.0f;
+    for (; i < numSamples; ++i)
+        sum += data[i];
+    for (float lane : lanes)
+        sum += lane;
+    return sum;
+}
+
+float lanePeak (const float* data, int numSamples, float peak) noexcept
+{
+    float lanes[8] {};
+    int i = 0;
+    for (; i + 8 <= numSamples; i += 8)
+        for (int l = 0; l < 8; ++l)
+        {
+            const float a = std::abs (data[i + l]);
+            lanes[l] = lanes[l] < a ? a : lanes[l];
+        }
+    for (; i < numSamples; ++i)
+        peak = std::max (peak, std::abs (data[i]));
+    for (float lane : lanes)
+        peak = std::max (peak, lane);
+    return peak;
+}
 } // namespace
 
 ClipperChain::ClipperChain() = default;
@@ -87,16 +119,16 @@ void ClipperChain::prepare (double newSampleRate, int maximumBlock, int numInput
         oversamplers[i]->setUsingIntegerLatency (true);
     }
 
-    wetBuffer.setSize (numChannels, maximumBlockSize);
-    alignedDryBuffer.setSize (numChannels, maximumBlockSize);
-    addBackBuffer.setSize (numChannels, maximumBlockSize);
-    wetBuffer.clear();
-    alignedDryBuffer.clear();
-    addBackBuffer.clear();
+    for (auto* buffer : { &bandU, &bandLo, &bandHi, &shapedBuffer, &addBackBuffer, &wetBuffer, &alignedDryBuffer, &fadeBuffer })
+    {
+        buffer->setSize (numChannels, maximumBlockSize);
+        buffer->clear();
+    }
 
     const auto blockEntries = static_cast<size_t> (maximumBlockSize);
     blockCurveParams.assign (blockEntries, CurveParams {});
-    for (auto* array : { &blockOutputGain, &blockMasterGain, &blockMix, &blockCeiling, &blockPower, &blockInputGain, &blockEdge, &blockLowProtect, &scratch })
+    blockPreviousCurveParams.assign (blockEntries, CurveParams {});
+    for (auto* array : { &blockOutputGain, &blockMasterGain, &blockMix, &blockCeiling, &blockPower, &blockInputGain, &blockEdge, &blockLowProtect, &blockFadeGain })
         array->assign (blockEntries, 0.0f);
     for (auto* array : { &subAddBack, &subOutputGain, &subCeiling, &subExcess })
         array->assign (blockEntries * 8, 0.0f);
@@ -108,21 +140,21 @@ void ClipperChain::prepare (double newSampleRate, int maximumBlock, int numInput
 
     delayLength = std::max (maximumBlockSize + largestLatency + 8, minimumDelayLineLength);
     dryDelay.setSize (numChannels, delayLength);
-    dryDelay.clear();
-    writePosition = 0;
-    dryDelayClear = true;
 
-    currentLatency = latencyForChoice (oversamplingIndexOf (controls));
+    activePath = { oversamplingIndexOf (controls), TransferCurve::clampMode (static_cast<int> (std::lround (controls.mode))) };
+    currentLatency = latencyForChoice (activePath.oversampling);
+    fadeLength = std::max (1, static_cast<int> (std::floor (sampleRate * switchFadeSeconds)));
 
-    const auto dc = juce::dsp::IIR::Coefficients<float>::makeHighPass (sampleRate, 18.0f);
+    // The DC high-pass is designed and run in double; the band filters keep the float design.
+    const auto dc = juce::dsp::IIR::Coefficients<double>::makeHighPass (sampleRate, 18.0);
     const auto low = juce::dsp::IIR::Coefficients<float>::makeLowPass (sampleRate, 150.0f);
     const auto high = juce::dsp::IIR::Coefficients<float>::makeHighPass (sampleRate, 2200.0f);
 
     for (size_t ch = 0; ch < maxChannels; ++ch)
     {
-        dcHighPass[ch].coefficients = dc;
-        lowBand[ch].coefficients = low;
-        highBand[ch].coefficients = high;
+        dcHighPass[ch].setCoefficients (dc->getRawCoefficients());
+        lowBand[ch].setCoefficients (low->getRawCoefficients());
+        highBand[ch].setCoefficients (high->getRawCoefficients());
     }
 
     resetSignalState();
@@ -134,13 +166,15 @@ void ClipperChain::prepare (double newSampleRate, int maximumBlock, int numInput
         smoothers[i].setCurrentAndTargetValue (targets[i]);
     }
 
-    cachedShape = -1.0f;
-    cachedMode = -1;
+    cachedShape = cachedPreviousShape = -1.0f;
+    cachedMode = cachedPreviousMode = -1;
 }
 
 void ClipperChain::resetSignalState() noexcept
 {
-    for (auto* bank : { &dcHighPass, &lowBand, &highBand })
+    for (auto& filter : dcHighPass)
+        filter.reset();
+    for (auto* bank : { &lowBand, &highBand })
         for (auto& filter : *bank)
             filter.reset();
 
@@ -148,18 +182,12 @@ void ClipperChain::resetSignalState() noexcept
         if (oversampler != nullptr)
             oversampler->reset();
 
-    dryDelayClear = false;
-    clearDryDelay();
+    dryDelay.clear();
     writePosition = 0;
-}
 
-void ClipperChain::clearDryDelay() noexcept
-{
-    if (! dryDelayClear)
-    {
-        dryDelay.clear();
-        dryDelayClear = true;
-    }
+    previousPath = activePath;
+    fading = false;
+    fadePosition = 0;
 }
 
 const CurveParams& ClipperChain::curveParamsFor (float shape, int modeIndex) noexcept
@@ -200,7 +228,7 @@ ClipperChain::BlockReport ClipperChain::process (juce::AudioBuffer<float>& buffe
     BlockReport report;
 
     const int numSamples = buffer.getNumSamples();
-    if (numSamples <= 0 || numSamples > maximumBlockSize)
+    if (numSamples <= 0 || maximumBlockSize <= 0)
         return report;
 
     const int numInputs = std::max (numInputChannels, 0);
@@ -213,78 +241,188 @@ ClipperChain::BlockReport ClipperChain::process (juce::AudioBuffer<float>& buffe
     for (size_t i = 0; i < smoothers.size(); ++i)
         smoothers[i].setTargetValue (targets[i]);
 
-    const int modeIndex = TransferCurve::clampMode (static_cast<int> (std::lround (controls.mode)));
-    const int oversamplingIndex = oversamplingIndexOf (controls);
-    const bool oversampled = oversamplingIndex >= 1 && oversamplers[static_cast<size_t> (oversamplingIndex)] != nullptr;
+    PathChoice requested { oversamplingIndexOf (controls), TransferCurve::clampMode (static_cast<int> (std::lround (controls.mode))) };
+    if (oversamplers[static_cast<size_t> (requested.oversampling)] == nullptr)
+        requested.oversampling = 0;
 
-    const int latency = latencyForChoice (oversamplingIndex);
+    report.measurements.numInputChannels = numActive;
+    float* const* channels = buffer.getArrayOfWritePointers();
+    float* slice[maxChannels] {};
+
+    // A host may send more than it prepared for; slices of the prepared size give exactly what
+    // blocks of that size would have given.
+    for (int start = 0; start < numSamples; start += maximumBlockSize)
+    {
+        const int n = std::min (maximumBlockSize, numSamples - start);
+        for (int ch = 0; ch < numActive; ++ch)
+            slice[ch] = channels[ch] + start;
+        processSlice (slice, numActive, n, requested, report);
+    }
+
+    report.processed = true;
+    return report;
+}
+
+void ClipperChain::startSwitch (PathChoice requested, BlockReport& report) noexcept
+{
+    if (fading && requested == previousPath)
+    {
+        // Back to where the running crossfade came from: it turns round where it is.
+        const int done = std::clamp (fadePosition - fadeDelay, 0, fadeLength);
+        std::swap (previousPath, activePath);
+        fadeDelay = 0;
+        fadePosition = fadeLength - done;
+    }
+    else
+    {
+        const bool inUse = requested.oversampling == activePath.oversampling || (fading && requested.oversampling == previousPath.oversampling);
+
+        // A third path while a crossfade runs: the new one fades in from whichever of the two is
+        // louder now (a step only for switches less than a crossfade apart).
+        if (! fading || fadePosition - fadeDelay >= fadeLength / 2)
+            previousPath = activePath;
+
+        activePath = requested;
+        fading = true;
+        fadePosition = 0;
+        fadeDelay = 0;
+
+        if (! inUse && requested.oversampling > 0)
+        {
+            // Whatever this oversampler held from its last use is stale; it fills with the
+            // present signal before the crossfade lets it be heard.
+            oversamplers[static_cast<size_t> (requested.oversampling)]->reset();
+            fadeDelay = 2 * latencyForChoice (requested.oversampling);
+        }
+    }
+
+    const int latency = latencyForChoice (activePath.oversampling);
     if (latency != currentLatency)
     {
         currentLatency = latency;
-        clearDryDelay();
-        writePosition = 0;
         report.latencyChanged = true;
     }
+}
 
-    float* const* channels = buffer.getArrayOfWritePointers();
-
+void ClipperChain::processSlice (float* const* channels, int numActive, int numSamples, PathChoice requested, BlockReport& report) noexcept
+{
     // A host may hand over NaN or infinity; as silence it cannot poison the filter, oversampler
     // or delay-line memory that later blocks depend on.
     const bool inputMended = mendNonFinite (channels, numActive, numSamples);
 
-    auto& m = report.measurements;
-    m.numSamples = numSamples;
-    m.numInputChannels = numActive;
+    if (requested != activePath)
+        startSwitch (requested, report);
 
-    const bool curveConstant = fillControls (numSamples, modeIndex);
+    const bool curveConstant = fillControls (numSamples, activePath.mode, previousPath.mode, fading);
 
-    if (oversampled)
+    if (fading)
+        for (int j = 0; j < numSamples; ++j)
+            blockFadeGain[static_cast<size_t> (j)] = juce::jlimit (0.0f, 1.0f, static_cast<float> (fadePosition + j + 1 - fadeDelay) / static_cast<float> (fadeLength));
+
+    BlockMeasurements m;
+    bool finite = true;
+    for (int ch = 0; ch < numActive; ++ch)
+        m.inputPeak[ch] = splitBands (ch, channels[ch], numSamples, finite);
+
+    writeDryDelay (channels, numActive, numSamples);
+
+    float clipExcess = 0.0f;
+    const CurveBlend single { activePath.mode, blockCurveParams.data(), activePath.mode, nullptr, nullptr };
+
+    if (! fading)
     {
-        const int factor = 1 << oversamplingIndex;
-        switch (modeIndex)
+        if (activePath.oversampling == 0)
         {
-            case TransferCurve::soft:
-                runOversampled<TransferCurve::soft> (factor, channels, numActive, numSamples, curveConstant, m);
-                break;
-            case TransferCurve::hard:
-                runOversampled<TransferCurve::hard> (factor, channels, numActive, numSamples, curveConstant, m);
-                break;
-            default:
-                runOversampled<TransferCurve::punch> (factor, channels, numActive, numSamples, curveConstant, m);
-                break;
+            switch (activePath.mode)
+            {
+                case TransferCurve::soft:
+                    renderDirect<TransferCurve::soft> (channels, numActive, numSamples, curveConstant, clipExcess);
+                    break;
+                case TransferCurve::hard:
+                    renderDirect<TransferCurve::hard> (channels, numActive, numSamples, curveConstant, clipExcess);
+                    break;
+                default:
+                    renderDirect<TransferCurve::punch> (channels, numActive, numSamples, curveConstant, clipExcess);
+                    break;
+            }
         }
+        else
+        {
+            const int factor = 1 << activePath.oversampling;
+            switch (activePath.mode)
+            {
+                case TransferCurve::soft:
+                    runOversampled<TransferCurve::soft> (factor, channels, numActive, numSamples, curveConstant, currentLatency, single, clipExcess, finite);
+                    break;
+                case TransferCurve::hard:
+                    runOversampled<TransferCurve::hard> (factor, channels, numActive, numSamples, curveConstant, currentLatency, single, clipExcess, finite);
+                    break;
+                default:
+                    runOversampled<TransferCurve::punch> (factor, channels, numActive, numSamples, curveConstant, currentLatency, single, clipExcess, finite);
+                    break;
+            }
+        }
+    }
+    else if (previousPath.oversampling == activePath.oversampling)
+    {
+        // Same oversampler, other curve: the curves crossfade inside the path.
+        const CurveBlend blend { previousPath.mode, blockPreviousCurveParams.data(), activePath.mode, blockCurveParams.data(), blockFadeGain.data() };
+        renderBlended (activePath.oversampling, channels, channels, numActive, numSamples, blend, clipExcess, finite);
     }
     else
     {
-        switch (modeIndex)
+        // Two oversamplers: the old path renders aside, the new one in place, then they crossfade.
+        float* aside[maxChannels] {};
+        for (int ch = 0; ch < numActive; ++ch)
+            aside[ch] = fadeBuffer.getWritePointer (ch);
+
+        float previousExcess = 0.0f, activeExcess = 0.0f;
+        const CurveBlend previous { previousPath.mode, blockPreviousCurveParams.data(), previousPath.mode, nullptr, nullptr };
+        const CurveBlend active { activePath.mode, blockCurveParams.data(), activePath.mode, nullptr, nullptr };
+        renderBlended (previousPath.oversampling, channels, aside, numActive, numSamples, previous, previousExcess, finite);
+        renderBlended (activePath.oversampling, channels, channels, numActive, numSamples, active, activeExcess, finite);
+
+        const float* gain = blockFadeGain.data();
+        float meanGain = 0.0f;
+        for (int j = 0; j < numSamples; ++j)
+            meanGain += gain[j];
+        meanGain /= static_cast<float> (numSamples);
+
+        for (int ch = 0; ch < numActive; ++ch)
         {
-            case TransferCurve::soft:
-                processDirect<TransferCurve::soft> (channels, numActive, numSamples, curveConstant, m);
-                break;
-            case TransferCurve::hard:
-                processDirect<TransferCurve::hard> (channels, numActive, numSamples, curveConstant, m);
-                break;
-            default:
-                processDirect<TransferCurve::punch> (channels, numActive, numSamples, curveConstant, m);
-                break;
+            float* out = channels[ch];
+            const float* old = aside[ch];
+            for (int j = 0; j < numSamples; ++j)
+                out[j] = old[j] + gain[j] * (out[j] - old[j]);
+        }
+
+        clipExcess = previousExcess + meanGain * (activeExcess - previousExcess);
+    }
+
+    writePosition = (writePosition + numSamples) % delayLength;
+
+    if (fading)
+    {
+        fadePosition += numSamples;
+        if (fadePosition >= fadeDelay + fadeLength)
+        {
+            fading = false;
+            previousPath = activePath;
         }
     }
 
     // Finite input can still overflow inside the chain (extreme levels times extreme gains).
-    // Whatever the cause, no non-finite value may stay in the signal memory or reach the host.
+    // Whatever the cause, no non-finite value may stay in the signal memory or reach the host:
+    // the whole signal state starts again from silence.
     const bool outputMended = mendNonFinite (channels, numActive, numSamples);
-    if (outputMended)
-    {
+    if (outputMended || ! finite)
         resetSignalState();
 
-        for (int ch = 0; ch < numActive; ++ch)
-        {
-            const auto range = juce::FloatVectorOperations::findMinAndMax (channels[ch], numSamples);
-            m.outputPeak[ch] = std::max (std::abs (range.getStart()), std::abs (range.getEnd()));
-        }
-    }
+    for (int ch = 0; ch < numActive; ++ch)
+        m.outputPeak[ch] = lanePeak (channels[ch], numSamples, 0.0f);
+    m.clipExcess = clipExcess;
 
-    if (inputMended || outputMended)
+    if (inputMended || outputMended || ! finite)
     {
         for (auto& peak : m.inputPeak)
             peak = std::isfinite (peak) ? peak : 1.0f;
@@ -292,47 +430,17 @@ ClipperChain::BlockReport ClipperChain::process (juce::AudioBuffer<float>& buffe
             m.clipExcess = static_cast<float> (numSamples * std::max (numActive, 1));
     }
 
-    report.processed = true;
-    return report;
+    auto& total = report.measurements;
+    for (int ch = 0; ch < maxChannels; ++ch)
+    {
+        total.inputPeak[ch] = std::max (total.inputPeak[ch], m.inputPeak[ch]);
+        total.outputPeak[ch] = std::max (total.outputPeak[ch], m.outputPeak[ch]);
+    }
+    total.clipExcess += m.clipExcess;
+    total.numSamples += numSamples;
 }
 
 //==============================================================================
-namespace
-{
-// Sums with eight independent partial sums, so the compiler can keep them in vector lanes.
-float laneSum (const float* data, int numSamples) noexcept
-{
-    float lanes[8] {};
-    int i = 0;
-    for (; i + 8 <= numSamples; i += 8)
-        for (int l = 0; l < 8; ++l)
-            lanes[l] += data[i + l];
-    float sum = 0.0f;
-    for (; i < numSamples; ++i)
-        sum += data[i];
-    for (float lane : lanes)
-        sum += lane;
-    return sum;
-}
-
-float lanePeak (const float* data, int numSamples, float peak) noexcept
-{
-    float lanes[8] {};
-    int i = 0;
-    for (; i + 8 <= numSamples; i += 8)
-        for (int l = 0; l < 8; ++l)
-        {
-            const float a = std::abs (data[i + l]);
-            lanes[l] = lanes[l] < a ? a : lanes[l];
-        }
-    for (; i < numSamples; ++i)
-        peak = std::max (peak, std::abs (data[i]));
-    for (float lane : lanes)
-        peak = std::max (peak, lane);
-    return peak;
-}
-} // namespace
-
 namespace
 {
 // Direct path after the filters, for a block whose curve coefficients do not change.
@@ -363,7 +471,7 @@ void shapeDirect (float* __restrict x,
 }
 } // namespace
 
-bool ClipperChain::fillControls (int numSamples, int modeIndex) noexcept
+bool ClipperChain::fillControls (int numSamples, int modeIndex, int previousModeIndex, bool fadingNow) noexcept
 {
     // The smoothers are independent, so each can fill its own array in turn; a settled one gives
     // its target for every sample.
@@ -384,42 +492,84 @@ bool ClipperChain::fillControls (int numSamples, int modeIndex) noexcept
     }
 
     auto& shape = smoothers[shapeSmoother];
-    if (! shape.isSmoothing())
+    if (! fadingNow)
     {
-        blockCurveParams[0] = curveParamsFor (shape.getTargetValue(), modeIndex);
-        return true;
+        if (! shape.isSmoothing())
+        {
+            blockCurveParams[0] = curveParamsFor (shape.getTargetValue(), modeIndex);
+            return true;
+        }
+
+        for (int j = 0; j < numSamples; ++j)
+            blockCurveParams[static_cast<size_t> (j)] = curveParamsFor (shape.getNextValue(), modeIndex);
+        return false;
     }
 
     for (int j = 0; j < numSamples; ++j)
-        blockCurveParams[static_cast<size_t> (j)] = curveParamsFor (shape.getNextValue(), modeIndex);
+    {
+        const float s = shape.getNextValue();
+        blockCurveParams[static_cast<size_t> (j)] = curveParamsFor (s, modeIndex);
+        if (s != cachedPreviousShape || previousModeIndex != cachedPreviousMode)
+        {
+            cachedPreviousCurveParams = TransferCurve::computeCurveParams (s, previousModeIndex);
+            cachedPreviousShape = s;
+            cachedPreviousMode = previousModeIndex;
+        }
+        blockPreviousCurveParams[static_cast<size_t> (j)] = cachedPreviousCurveParams;
+    }
     return false;
 }
 
-float ClipperChain::splitBands (int channel, const float* input, float* u, float* lo, float* hi, int numSamples) noexcept
+float ClipperChain::splitBands (int channel, const float* input, int numSamples, bool& finite) noexcept
 {
+    float* u = bandU.getWritePointer (channel);
+    float* lo = bandLo.getWritePointer (channel);
+    float* hi = bandHi.getWritePointer (channel);
+
     const float* gain = blockInputGain.data();
     for (int j = 0; j < numSamples; ++j)
         u[j] = input[j] * gain[j];
 
     const float peak = lanePeak (u, numSamples, 0.0f);
 
-    // Whole blocks per filter keep the recursion state in registers. The filters snap state
-    // values below 1e-8 to zero at each block end, a denormal guard some 160 dB down.
+    // Whole blocks per filter keep the recursion state in registers.
     const auto c = static_cast<size_t> (channel);
-    const auto n = static_cast<size_t> (numSamples);
-    float* uChannels[] = { u };
-    float* loChannels[] = { lo };
-    float* hiChannels[] = { hi };
-    juce::dsp::AudioBlock<float> uBlock (uChannels, 1, n), loBlock (loChannels, 1, n), hiBlock (hiChannels, 1, n);
-
-    dcHighPass[c].process (juce::dsp::ProcessContextReplacing<float> (uBlock));
-    lowBand[c].process (juce::dsp::ProcessContextNonReplacing<float> (uBlock, loBlock));
-    highBand[c].process (juce::dsp::ProcessContextNonReplacing<float> (uBlock, hiBlock));
+    bool ok = dcHighPass[c].process (u, u, numSamples);
+    ok = lowBand[c].process (u, lo, numSamples) && ok;
+    ok = highBand[c].process (u, hi, numSamples) && ok;
+    finite = finite && ok;
     return peak;
 }
 
+void ClipperChain::writeDryDelay (const float* const* channels, int numActive, int numSamples) noexcept
+{
+    const int first = std::min (numSamples, delayLength - writePosition);
+    for (int ch = 0; ch < numActive; ++ch)
+    {
+        float* delay = dryDelay.getWritePointer (ch);
+        std::copy (channels[ch], channels[ch] + first, delay + writePosition);
+        std::copy (channels[ch] + first, channels[ch] + numSamples, delay);
+    }
+}
+
+void ClipperChain::readDryDelay (int numActive, int numSamples, int latency) noexcept
+{
+    int readAt = writePosition - latency;
+    if (readAt < 0)
+        readAt += delayLength;
+    const int first = std::min (numSamples, delayLength - readAt);
+
+    for (int ch = 0; ch < numActive; ++ch)
+    {
+        const float* delay = dryDelay.getReadPointer (ch);
+        float* dry = alignedDryBuffer.getWritePointer (ch);
+        std::copy (delay + readAt, delay + readAt + first, dry);
+        std::copy (delay, delay + (numSamples - first), dry + first);
+    }
+}
+
 template <int modeIndex>
-void ClipperChain::processDirect (float* const* channels, int numActive, int numSamples, bool curveConstant, BlockMeasurements& m) noexcept
+void ClipperChain::renderDirect (float* const* channels, int numActive, int numSamples, bool curveConstant, float& clipExcess) noexcept
 {
     const float* __restrict edge = blockEdge.data();
     const float* __restrict lowProtect = blockLowProtect.data();
@@ -433,11 +583,9 @@ void ClipperChain::processDirect (float* const* channels, int numActive, int num
     for (int ch = 0; ch < numActive; ++ch)
     {
         float* __restrict x = channels[ch];
-        float* __restrict u = wetBuffer.getWritePointer (ch);
-        float* __restrict lo = addBackBuffer.getWritePointer (ch);
-        float* __restrict hi = alignedDryBuffer.getWritePointer (ch);
-
-        m.inputPeak[ch] = std::max (m.inputPeak[ch], splitBands (ch, x, u, lo, hi, numSamples));
+        const float* __restrict u = bandU.getReadPointer (ch);
+        const float* __restrict lo = bandLo.getReadPointer (ch);
+        const float* __restrict hi = bandHi.getReadPointer (ch);
 
         if (curveConstant)
             shapeDirect<modeIndex> (x, u, lo, hi, edge, lowProtect, outputGain, ceiling, mix, masterGain, power, excess, blockCurveParams[0], numSamples);
@@ -453,76 +601,115 @@ void ClipperChain::processDirect (float* const* channels, int numActive, int num
             }
         }
 
-        m.clipExcess += laneSum (excess, numSamples);
-        m.outputPeak[ch] = lanePeak (x, numSamples, m.outputPeak[ch]);
+        clipExcess += laneSum (excess, numSamples);
     }
 }
 
+void ClipperChain::renderDirectBlended (const float* const* channels, float* const* out, int numActive, int numSamples, const CurveBlend& curve, float& clipExcess) noexcept
+{
+    const float* edge = blockEdge.data();
+    const float* lowProtect = blockLowProtect.data();
+    const float* outputGain = blockOutputGain.data();
+    const float* ceiling = blockCeiling.data();
+    const float* mix = blockMix.data();
+    const float* masterGain = blockMasterGain.data();
+    const float* power = blockPower.data();
+    float* excess = subExcess.data();
+
+    for (int ch = 0; ch < numActive; ++ch)
+    {
+        const float* x = channels[ch];
+        float* result = out[ch];
+        const float* u = bandU.getReadPointer (ch);
+        const float* lo = bandLo.getReadPointer (ch);
+        const float* hi = bandHi.getReadPointer (ch);
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const auto i = static_cast<size_t> (j);
+            const float v = u[j] + 1.5f * edge[j] * hi[j] - 0.28f * lowProtect[j] * lo[j];
+            const float addBack = 0.2f * lowProtect[j] * lo[j];
+            const float y = (TransferCurve::applyCurve (v, curve.fromParams[i], curve.fromMode) + addBack) * outputGain[j];
+            float z = limit (y, ceiling[j]);
+            float e = std::abs (y - z);
+            if (curve.gains != nullptr)
+            {
+                const float yTo = (TransferCurve::applyCurve (v, curve.toParams[i], curve.toMode) + addBack) * outputGain[j];
+                const float zTo = limit (yTo, ceiling[j]);
+                z += curve.gains[j] * (zTo - z);
+                e += curve.gains[j] * (std::abs (yTo - zTo) - e);
+            }
+            excess[j] = e;
+            const float dry = x[j];
+            result[j] = (((z - dry) * mix[j] + dry) * masterGain[j] - dry) * power[j] + dry;
+        }
+
+        clipExcess += laneSum (excess, numSamples);
+    }
+}
+
+void ClipperChain::renderBlended (int oversamplingIndex, const float* const* channels, float* const* out, int numActive, int numSamples, const CurveBlend& curve, float& clipExcess, bool& finite) noexcept
+{
+    if (oversamplingIndex == 0)
+    {
+        renderDirectBlended (channels, out, numActive, numSamples, curve, clipExcess);
+        return;
+    }
+
+    runOversampled<-1> (1 << oversamplingIndex, out, numActive, numSamples, false, latencyForChoice (oversamplingIndex), curve, clipExcess, finite);
+}
+
 template <int modeIndex>
-void ClipperChain::runOversampled (int factor, float* const* channels, int numActive, int numSamples, bool curveConstant, BlockMeasurements& m) noexcept
+void ClipperChain::runOversampled (int factor, float* const* out, int numActive, int numSamples, bool curveConstant, int latency, const CurveBlend& curve, float& clipExcess, bool& finite) noexcept
 {
     switch (factor)
     {
         case 2:
-            processOversampled<modeIndex, 2> (channels, numActive, numSamples, curveConstant, m);
+            renderOversampled<modeIndex, 2> (out, numActive, numSamples, curveConstant, latency, curve, clipExcess, finite);
             break;
         case 4:
-            processOversampled<modeIndex, 4> (channels, numActive, numSamples, curveConstant, m);
+            renderOversampled<modeIndex, 4> (out, numActive, numSamples, curveConstant, latency, curve, clipExcess, finite);
             break;
         default:
-            processOversampled<modeIndex, 8> (channels, numActive, numSamples, curveConstant, m);
+            renderOversampled<modeIndex, 8> (out, numActive, numSamples, curveConstant, latency, curve, clipExcess, finite);
             break;
     }
 }
 
 template <int modeIndex, int factor>
-void ClipperChain::processOversampled (float* const* channels, int numActive, int numSamples, bool curveConstant, BlockMeasurements& m) noexcept
+void ClipperChain::renderOversampled (float* const* out, int numActive, int numSamples, bool curveConstant, int latency, const CurveBlend& curve, float& clipExcess, bool& finite) noexcept
 {
     auto& oversampler = *oversamplers[factor == 2 ? 1 : (factor == 4 ? 2 : 3)];
     const float* edge = blockEdge.data();
     const float* lowProtect = blockLowProtect.data();
-    float* hi = scratch.data();
 
-    // Base-rate pass: filters, band shaping and the latency-aligned dry signal.
+    // Base-rate pass: band shaping in front of the curve, and the low band to add back after it.
     for (int ch = 0; ch < numActive; ++ch)
     {
-        const float* x = channels[ch];
-        float* wet = wetBuffer.getWritePointer (ch);
+        const float* u = bandU.getReadPointer (ch);
+        const float* lo = bandLo.getReadPointer (ch);
+        const float* hi = bandHi.getReadPointer (ch);
+        float* shaped = shapedBuffer.getWritePointer (ch);
         float* addBack = addBackBuffer.getWritePointer (ch);
-        float* dry = alignedDryBuffer.getWritePointer (ch);
-        float* delay = dryDelay.getWritePointer (ch);
-
-        m.inputPeak[ch] = std::max (m.inputPeak[ch], splitBands (ch, x, wet, addBack, hi, numSamples));
 
         for (int j = 0; j < numSamples; ++j)
         {
-            const float lo = addBack[j];
-            wet[j] = wet[j] + 1.5f * edge[j] * hi[j] - 0.28f * lowProtect[j] * lo;
-            addBack[j] = 0.2f * lowProtect[j] * lo;
+            shaped[j] = u[j] + 1.5f * edge[j] * hi[j] - 0.28f * lowProtect[j] * lo[j];
+            addBack[j] = 0.2f * lowProtect[j] * lo[j];
         }
 
-        int writeAt = writePosition;
-        int readAt = writePosition - currentLatency;
-        if (readAt < 0)
-            readAt += delayLength;
-
-        for (int j = 0; j < numSamples; ++j)
-        {
-            delay[writeAt] = x[j];
-            dry[j] = delay[readAt];
-            if (++writeAt >= delayLength)
-                writeAt = 0;
-            if (++readAt >= delayLength)
-                readAt = 0;
-        }
+        // The oversampler's filters would carry an overflow on for their whole length.
+        if (anyNonFinite (shaped, numSamples))
+            finite = false;
     }
 
-    writePosition = (writePosition + numSamples) % delayLength;
-    if (numActive > 0)
-        dryDelayClear = false;
+    readDryDelay (numActive, numSamples, latency);
 
-    auto wetBlock = juce::dsp::AudioBlock<float> (wetBuffer).getSubsetChannelBlock (0, static_cast<size_t> (numActive)).getSubBlock (0, static_cast<size_t> (numSamples));
-    auto upBlock = oversampler.processSamplesUp (wetBlock);
+    const auto n = static_cast<size_t> (numSamples);
+    const auto active = static_cast<size_t> (numActive);
+    const auto shapedBlock = juce::dsp::AudioBlock<float> (shapedBuffer).getSubsetChannelBlock (0, active).getSubBlock (0, n);
+    auto wetBlock = juce::dsp::AudioBlock<float> (wetBuffer).getSubsetChannelBlock (0, active).getSubBlock (0, n);
+    auto upBlock = oversampler.processSamplesUp (shapedBlock);
 
     // Oversampled pass: curve, add-back, output gain and ceiling, controls held per base sample.
     const int numSub = numSamples * factor;
@@ -549,12 +736,31 @@ void ClipperChain::processOversampled (float* const* channels, int numActive, in
             for (int f = 0; f < factor; ++f)
                 heldAddBack[i * factor + f] = addBack[i];
 
-        if (curveConstant)
+        if constexpr (modeIndex < 0)
         {
-            const CurveParams curve = blockCurveParams[0];
             for (int k = 0; k < numSub; ++k)
             {
-                const float y = (TransferCurve::apply<modeIndex> (up[k], curve) + heldAddBack[k]) * heldOutputGain[k];
+                const auto i = static_cast<size_t> (k / factor);
+                const float y = (TransferCurve::applyCurve (up[k], curve.fromParams[i], curve.fromMode) + heldAddBack[k]) * heldOutputGain[k];
+                float z = limit (y, heldCeiling[k]);
+                float e = std::abs (y - z);
+                if (curve.gains != nullptr)
+                {
+                    const float yTo = (TransferCurve::applyCurve (up[k], curve.toParams[i], curve.toMode) + heldAddBack[k]) * heldOutputGain[k];
+                    const float zTo = limit (yTo, heldCeiling[k]);
+                    z += curve.gains[i] * (zTo - z);
+                    e += curve.gains[i] * (std::abs (yTo - zTo) - e);
+                }
+                excess[k] = e;
+                up[k] = z;
+            }
+        }
+        else if (curveConstant)
+        {
+            const CurveParams params = blockCurveParams[0];
+            for (int k = 0; k < numSub; ++k)
+            {
+                const float y = (TransferCurve::apply<modeIndex> (up[k], params) + heldAddBack[k]) * heldOutputGain[k];
                 const float z = limit (y, heldCeiling[k]);
                 excess[k] = std::abs (y - z);
                 up[k] = z;
@@ -571,25 +777,29 @@ void ClipperChain::processOversampled (float* const* channels, int numActive, in
             }
         }
 
-        m.clipExcess += laneSum (excess, numSub) * subSampleWeight;
+        clipExcess += laneSum (excess, numSub) * subSampleWeight;
     }
 
     oversampler.processSamplesDown (wetBlock);
 
-    // Final pass: mix, master gain and power against the latency-aligned dry signal.
+    // Final pass. The down-sampling filters ring over the ceiling the oversampled pass held, so
+    // the wet signal is limited again at the base rate; then mix, master gain and power against
+    // the latency-aligned dry signal.
+    const float* ceiling = blockCeiling.data();
     const float* mix = blockMix.data();
     const float* masterGain = blockMasterGain.data();
     const float* power = blockPower.data();
 
     for (int ch = 0; ch < numActive; ++ch)
     {
-        float* __restrict out = channels[ch];
-        const float* __restrict s = wetBuffer.getReadPointer (ch);
+        float* __restrict result = out[ch];
+        const float* __restrict wet = wetBuffer.getReadPointer (ch);
         const float* __restrict d = alignedDryBuffer.getReadPointer (ch);
 
         for (int j = 0; j < numSamples; ++j)
-            out[j] = (((s[j] - d[j]) * mix[j] + d[j]) * masterGain[j] - d[j]) * power[j] + d[j];
-
-        m.outputPeak[ch] = lanePeak (out, numSamples, m.outputPeak[ch]);
+        {
+            const float s = limit (wet[j], ceiling[j]);
+            result[j] = (((s - d[j]) * mix[j] + d[j]) * masterGain[j] - d[j]) * power[j] + d[j];
+        }
     }
 }

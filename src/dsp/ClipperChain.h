@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Biquad.h"
 #include "dsp/BlockMeasurements.h"
 #include "dsp/ChainControls.h"
 #include "dsp/CurveParams.h"
@@ -14,6 +15,10 @@
 /** The audio-thread signal path: input gain, DC high-pass, band split with edge and low-protect
     shaping, transfer curve, low-band add-back, output gain, ceiling, dry/wet mix, master gain and
     the power crossfade, run directly or oversampled 2x, 4x or 8x.
+
+    A change of oversampling choice or mode crossfades from the old path to the new one over
+    `switchFadeSeconds`; the latency the audio carries changes at once. Blocks longer than the
+    prepared maximum are processed in slices of the prepared size.
 
     prepare() (message or host setup thread) allocates everything; process() (audio thread) never
     allocates, locks or logs. The owner must not run both at once. */
@@ -41,9 +46,19 @@ public:
     static constexpr int numOversamplingChoices = 4;
     static constexpr int minimumDelayLineLength = 512;
 
+    /** Crossfade from the old path to the new one when the oversampling choice or the mode
+        changes, as long as the power ramp. */
+    static constexpr double switchFadeSeconds = 0.02;
+
+    /** How long the output keeps ringing after the input stops until it stays below -100 dBFS,
+        in seconds: measured 0.243 s at the most extreme settings (every gain and shaping control
+        at its maximum, any choice and mode, 44.1 to 96 kHz), mostly the 18 Hz high-pass ringing
+        into the curve, rounded up to 10 ms. */
+    static constexpr double tailSeconds = 0.25;
+
     struct BlockReport
     {
-        bool processed = false; // false for empty or oversized blocks, which stay untouched
+        bool processed = false; // false for empty blocks and before preparation: audio untouched
         bool latencyChanged = false; // the oversampling choice moved the latency in this block
         BlockMeasurements measurements;
     };
@@ -55,14 +70,15 @@ public:
         smoothers start settled on the values of `controls`. */
     void prepare (double sampleRate, int maximumBlockSize, int numInputChannels, const ChainControls& controls);
 
-    /** Processes the first `numInputChannels` channels of `buffer` in place and clears the rest. */
+    /** Processes the first `numInputChannels` channels of `buffer` in place and clears the rest.
+        Any length: blocks above the prepared maximum run in slices of the prepared size. */
     BlockReport process (juce::AudioBuffer<float>& buffer, int numInputChannels, const ChainControls& controls) noexcept;
 
     /** Latency in samples of an "oversampling" index: 0 for "Off", negative indexes and missing
         oversamplers; indexes above 3 count as 3. */
     int latencyForChoice (int oversamplingIndex) const noexcept;
 
-    /** Latency the audio currently carries, in samples. */
+    /** Latency the audio currently carries, in samples: that of the path switched to last. */
     int getCurrentLatency() const noexcept { return currentLatency; }
 
     int getMaximumBlockSize() const noexcept { return maximumBlockSize; }
@@ -82,29 +98,67 @@ public:
     static int oversamplingIndexOf (const ChainControls& controls) noexcept;
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
-    using FilterBank = std::array<Filter, maxChannels>;
+    /** An oversampling choice (0 = direct path) and a mode, the two switches that change the path. */
+    struct PathChoice
+    {
+        int oversampling = 0;
+        int mode = 0;
+
+        bool operator== (const PathChoice& other) const noexcept { return oversampling == other.oversampling && mode == other.mode; }
+        bool operator!= (const PathChoice& other) const noexcept { return ! operator== (other); }
+    };
+
+    /** The curve of a path during a mode crossfade: `from` blended towards `to` by per-sample
+        gains; without gains only `from` applies. Curve coefficients per base-rate sample. */
+    struct CurveBlend
+    {
+        int fromMode = 0;
+        const CurveParams* fromParams = nullptr;
+        int toMode = 0;
+        const CurveParams* toParams = nullptr;
+        const float* gains = nullptr;
+    };
+
+    /** At most `maximumBlockSize` samples. */
+    void processSlice (float* const* channels, int numActive, int numSamples, PathChoice requested, BlockReport& report) noexcept;
+
+    /** Makes `requested` the active path and starts the crossfade from the old one; the latency
+        changes at once. */
+    void startSwitch (PathChoice requested, BlockReport& report) noexcept;
 
     /** Advances the smoothers over the block into the per-sample arrays; returns true when the
-        curve coefficients are the same for every sample of the block. */
-    bool fillControls (int numSamples, int modeIndex) noexcept;
+        curve coefficients are the same for every sample of the block. While a crossfade runs,
+        every sample gets its own coefficients, for the old mode as well. */
+    bool fillControls (int numSamples, int modeIndex, int previousModeIndex, bool fadingNow) noexcept;
 
-    /** Input gain, DC high-pass and band split of one channel: `u` receives the high-passed
-        signal, `lo` and `hi` the two bands. Returns the channel's input peak. */
-    float splitBands (int channel, const float* input, float* u, float* lo, float* hi, int numSamples) noexcept;
+    /** Input gain, DC high-pass and band split of one channel into the band buffers. Returns the
+        channel's input peak; clears `finite` if a filter's state overflowed. */
+    float splitBands (int channel, const float* input, int numSamples, bool& finite) noexcept;
+
+    /** Writes the raw input into the dry delay line at the write position; does not advance it. */
+    void writeDryDelay (const float* const* channels, int numActive, int numSamples) noexcept;
+
+    /** The input of `latency` samples ago for each sample of the slice, into the aligned dry buffer. */
+    void readDryDelay (int numActive, int numSamples, int latency) noexcept;
 
     template <int modeIndex>
-    void processDirect (float* const* channels, int numActive, int numSamples, bool curveConstant, BlockMeasurements& m) noexcept;
+    void renderDirect (float* const* channels, int numActive, int numSamples, bool curveConstant, float& clipExcess) noexcept;
 
+    /** Direct path with any curve blend; `out` may be `channels` (in place). */
+    void renderDirectBlended (const float* const* channels, float* const* out, int numActive, int numSamples, const CurveBlend& curve, float& clipExcess) noexcept;
+
+    /** The oversampled path into `out`, which may be the host channels; modeIndex -1 runs `curve`. */
     template <int modeIndex, int factor>
-    void processOversampled (float* const* channels, int numActive, int numSamples, bool curveConstant, BlockMeasurements& m) noexcept;
+    void renderOversampled (float* const* out, int numActive, int numSamples, bool curveConstant, int latency, const CurveBlend& curve, float& clipExcess, bool& finite) noexcept;
 
     template <int modeIndex>
-    void runOversampled (int factor, float* const* channels, int numActive, int numSamples, bool curveConstant, BlockMeasurements& m) noexcept;
+    void runOversampled (int factor, float* const* out, int numActive, int numSamples, bool curveConstant, int latency, const CurveBlend& curve, float& clipExcess, bool& finite) noexcept;
+
+    /** Renders one path with a curve blend (used while crossfading). */
+    void renderBlended (int oversamplingIndex, const float* const* channels, float* const* out, int numActive, int numSamples, const CurveBlend& curve, float& clipExcess, bool& finite) noexcept;
 
     const CurveParams& curveParamsFor (float shape, int modeIndex) noexcept;
     void resetSignalState() noexcept;
-    void clearDryDelay() noexcept;
 
     /** Replaces non-finite samples by silence; returns true when it had to. */
     static bool mendNonFinite (float* const* channels, int numActive, int numSamples) noexcept;
@@ -113,37 +167,53 @@ private:
     int numChannels = 2;
     int maximumBlockSize = 0;
 
-    FilterBank dcHighPass, lowBand, highBand;
+    // The 18 Hz high-pass keeps its state in double: in float, its poles so close to z = 1 turn
+    // rounding into audible low-frequency wander that the curve then modulates.
+    std::array<Biquad<double>, maxChannels> dcHighPass;
+    std::array<Biquad<float>, maxChannels> lowBand, highBand;
     std::array<Smoother, numSmoothers> smoothers;
 
     // Index 0 ("Off") stays empty; 1 ... 3 are built in prepare().
     std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, numOversamplingChoices> oversamplers;
 
-    // Oversampled path work space, channels x maximum block.
-    juce::AudioBuffer<float> wetBuffer, alignedDryBuffer, addBackBuffer;
+    // Work space, channels x maximum block: the three bands of the split; the shaped signal that
+    // is oversampled, the low band to add back after the curve, the down-sampled wet signal and
+    // the latency-aligned dry signal; the old path's output while crossfading.
+    juce::AudioBuffer<float> bandU, bandLo, bandHi;
+    juce::AudioBuffer<float> shapedBuffer, addBackBuffer, wetBuffer, alignedDryBuffer;
+    juce::AudioBuffer<float> fadeBuffer;
 
     // Controls of each base-rate sample of the block, held over its sub-samples.
-    std::vector<CurveParams> blockCurveParams;
+    std::vector<CurveParams> blockCurveParams, blockPreviousCurveParams;
     std::vector<float> blockOutputGain, blockMasterGain, blockMix, blockCeiling, blockPower;
     std::vector<float> blockInputGain, blockEdge, blockLowProtect;
+    std::vector<float> blockFadeGain; // weight of the new path while crossfading, 0 ... 1
 
-    // Scratch of maximum block entries, and of maximum block x 8 for the held controls and the
-    // ceiling excess at the oversampled rate.
-    std::vector<float> scratch;
+    // Scratch of maximum block x 8 for the held controls and the ceiling excess at the
+    // oversampled rate.
     std::vector<float> subAddBack, subOutputGain, subCeiling, subExcess;
 
-    // Keeps the dry path aligned with the oversampler's latency: channels x delayLength samples.
+    // Keeps the dry path aligned with the oversampler's latency: channels x delayLength samples,
+    // written on every block, so a switch finds the input's recent past already there.
     juce::AudioBuffer<float> dryDelay;
     int delayLength = 0;
     int writePosition = 0;
-    bool dryDelayClear = true;
 
-    int currentLatency = 0; // samples
+    int currentLatency = 0; // samples, of the active path
+
+    // The path the audio runs through, the one it fades from, and the crossfade's progress in
+    // samples: it waits `fadeDelay` samples (while a freshly reset oversampler fills), then
+    // ramps over `fadeLength`.
+    PathChoice activePath, previousPath;
+    int fadeLength = 1;
+    int fadeDelay = 0;
+    int fadePosition = 0;
+    bool fading = false;
 
     // Curve coefficients of the last shape value seen; the shape is settled most of the time.
-    CurveParams cachedCurveParams;
-    float cachedShape = -1.0f;
-    int cachedMode = -1;
+    CurveParams cachedCurveParams, cachedPreviousCurveParams;
+    float cachedShape = -1.0f, cachedPreviousShape = -1.0f;
+    int cachedMode = -1, cachedPreviousMode = -1;
 
     JUCE_DECLARE_NON_COPYABLE (ClipperChain)
 };

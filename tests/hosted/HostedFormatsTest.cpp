@@ -205,6 +205,62 @@ TEST_P (HostedFormatTest, AudioEqualsTheInProcessProcessor)
     }
 }
 
+// A host that prepares one block size and then sends longer blocks breaks its contract, but
+// the plug-in must neither pass such blocks through unprocessed nor damage memory: it processes
+// them in slices of the prepared size, so the result equals that of prepared-size blocks.
+TEST_P (HostedFormatTest, BlocksLongerThanPreparedGiveWhatPreparedSizeBlocksGive)
+{
+    // JUCE's VST3 client wrapper, compiled into the module, copies every block into a scratch
+    // buffer sized at preparation (ClientBufferMapperData in juce_VST3Common.h) before the
+    // processor sees it: a longer block overruns that buffer and damages the heap. That code
+    // runs before the processor is called, so the processor cannot guard it.
+    // BREVALON_VST3_OVERSIZED_BLOCKS=1 runs the case anyway, under a memory checker, to show
+    // where the damage happens.
+    if (juce::String (GetParam().format) == "VST3" && juce::SystemStats::getEnvironmentVariable ("BREVALON_VST3_OVERSIZED_BLOCKS", {}).isEmpty())
+        GTEST_SKIP() << "JUCE's VST3 wrapper overruns its own buffer on blocks longer than prepared";
+
+    constexpr int prepared = 256;
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    BrevalonAudioProcessor reference;
+    applyBoth (reference, *instance, { "mode=Hard", "input=6", "oversampling=4x" });
+    const int latency = OfflineRenderer::prepare (*instance, 2, sampleRate, prepared);
+    ASSERT_EQ (latency, OfflineRenderer::prepare (reference, 2, sampleRate, prepared));
+
+    const auto input = DemoSignal::create();
+    const int total = std::min (input.getNumSamples(), 48000);
+    juce::AudioBuffer<float> own (2, total), hosted (2, total);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        own.copyFrom (ch, 0, input, std::min (ch, input.getNumChannels() - 1), 0, total);
+        hosted.copyFrom (ch, 0, input, std::min (ch, input.getNumChannels() - 1), 0, total);
+    }
+
+    juce::MidiBuffer midi;
+    auto runInBlocks = [&] (juce::AudioProcessor& processor, juce::AudioBuffer<float>& audio, int blockSize)
+    {
+        for (int start = 0; start < total; start += blockSize)
+        {
+            juce::AudioBuffer<float> block (2, std::min (blockSize, total - start));
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, audio, ch, start, block.getNumSamples());
+            processor.processBlock (block, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                audio.copyFrom (ch, start, block, ch, 0, block.getNumSamples());
+        }
+    };
+    runInBlocks (reference, own, prepared);
+    runInBlocks (*instance, hosted, 4 * prepared);
+
+    float worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < total; ++i)
+            worst = std::max (worst, std::abs (hosted.getSample (ch, i) - own.getSample (ch, i)));
+    EXPECT_EQ (worst, 0.0f);
+    instance->releaseResources();
+    instance.reset();
+}
+
 TEST_P (HostedFormatTest, StateRoundTripsByteForByteAndRestoresTheParameters)
 {
     auto first = load();

@@ -1,8 +1,11 @@
 #include "core/ParameterIds.h"
+#include "dsp/ClipperChain.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace
 {
@@ -62,7 +65,7 @@ TEST_F (HostedVst3Test, IdentityAsTheHostSeesIt)
     EXPECT_EQ (instance->getTotalNumInputChannels(), 2);
     EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
     EXPECT_EQ (instance->getLatencySamples(), 0);
-    EXPECT_NEAR (instance->getTailLengthSeconds(), 0.05, 1.0e-6);
+    EXPECT_NEAR (instance->getTailLengthSeconds(), ClipperChain::tailSeconds, 1.0e-6);
 }
 
 TEST_F (HostedVst3Test, ElevenParametersInOrderWithDefaults)
@@ -151,6 +154,44 @@ TEST_F (HostedVst3Test, PowerOffWithoutOversamplingPassesAudioBitExactWithNoLate
     }
 
     EXPECT_EQ (instance->getLatencySamples(), 0);
+    instance->releaseResources();
+}
+TEST_F (HostedVst3Test, HostBypassPlaysTheInputDelayedByTheReportedLatency)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    // The default oversampling carries latency; the host compensates for it, bypassed or not.
+    constexpr int blockSize = 256;
+    instance->setPlayConfigDetails (2, 2, 48000.0, blockSize);
+    instance->prepareToPlay (48000.0, blockSize);
+    const int latency = instance->getLatencySamples();
+    ASSERT_GT (latency, 0);
+
+    auto* bypass = instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr) << "the VST3 wrapper offers the host a bypass switch";
+    bypass->setValueNotifyingHost (1.0f);
+
+    juce::Random random (9);
+    std::vector<float> in, out;
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 30; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, random.nextFloat() * 1.6f - 0.8f);
+        for (int i = 0; i < blockSize; ++i)
+            in.push_back (buffer.getSample (1, i));
+        instance->processBlock (buffer, midi);
+        for (int i = 0; i < blockSize; ++i)
+            out.push_back (buffer.getSample (1, i));
+    }
+
+    // Bit exact once the 20 ms ramp into bypass has passed.
+    const auto delay = static_cast<size_t> (latency);
+    for (size_t i = 960 + delay; i < out.size(); ++i)
+        ASSERT_EQ (out[i], in[i - delay]) << "sample " << i;
     instance->releaseResources();
 }
 } // namespace

@@ -104,7 +104,7 @@ protected:
     {
         keeper.triggerAsyncUpdate();
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < source.getNumSamples(); ++i)
                 source.setSample (ch, i, std::sin (static_cast<float> (i) * 0.05f + static_cast<float> (ch)) * 0.9f);
     }
 
@@ -114,21 +114,24 @@ protected:
         param->setValueNotifyingHost (param->convertTo0to1 (plain));
     }
 
-    long processCounting (int numSamples = blockSize)
+    long processCounting (int numSamples = blockSize, bool bypassed = false)
     {
         juce::AudioBuffer<float> buffer (2, numSamples);
         for (int ch = 0; ch < 2; ++ch)
             buffer.copyFrom (ch, 0, source, ch, 0, numSamples);
         juce::MidiBuffer midi;
         const AllocationScope scope;
-        processor.processBlock (buffer, midi);
+        if (bypassed)
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
         return scope.count();
     }
 
     static constexpr int blockSize = 512;
     QueueKeeper keeper;
     BrevalonAudioProcessor processor;
-    juce::AudioBuffer<float> source { 2, blockSize };
+    juce::AudioBuffer<float> source { 2, 4 * blockSize + 3 };
 };
 
 TEST_P (DspAllocationTest, ProcessBlockNeverAllocates)
@@ -149,13 +152,24 @@ TEST_P (DspAllocationTest, ProcessBlockNeverAllocates)
         EXPECT_EQ (processCounting (37), 0) << "mode " << mode << ", short block";
     }
 
-    // Switching to every other choice between blocks, each a latency change; the first one
-    // posts the latency update to the message thread.
+    // Host bypass, in and out, and blocks longer than prepared, processed in slices.
+    EXPECT_EQ (processCounting (blockSize, true), 0) << "bypassed";
+    EXPECT_EQ (processCounting (4 * blockSize + 3, true), 0) << "bypassed, oversized";
+    EXPECT_EQ (processCounting (4 * blockSize + 3), 0) << "oversized";
+
+    // Switching to every other choice and mode, each a crossfade and (for the choice) a latency
+    // change, some requested while the previous crossfade still runs; the first latency change
+    // posts the update to the message thread.
     for (int other = 0; other < 4; ++other)
     {
         set (P::oversampling, static_cast<float> ((choice + other + 1) % 4));
+        set (P::mode, static_cast<float> (other % 3));
         EXPECT_EQ (processCounting(), 0) << "switch to " << (choice + other + 1) % 4;
+        EXPECT_EQ (processCounting (100), 0) << "during the crossfade to " << (choice + other + 1) % 4;
+        EXPECT_EQ (processCounting (4 * blockSize + 3), 0) << "oversized, after the switch to " << (choice + other + 1) % 4;
     }
+    for (int block = 0; block < 8; ++block)
+        EXPECT_EQ (processCounting(), 0) << "while the last crossfade ends";
     EXPECT_TRUE (processor.isUpdatePending());
 
     processor.handleUpdateNowIfNeeded();

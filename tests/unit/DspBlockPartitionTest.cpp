@@ -28,9 +28,9 @@ juce::AudioBuffer<float> makeMaterial (int numSamples)
     return material;
 }
 
-juce::AudioBuffer<float> renderInBlocks (int oversampling, const juce::AudioBuffer<float>& material, const std::vector<int>& blockSizes)
+juce::AudioBuffer<float> renderInBlocks (int oversampling, const juce::AudioBuffer<float>& material, const std::vector<int>& blockSizes, int preparedSize = 1024)
 {
-    DspHost host (48000.0, 1024, 2);
+    DspHost host (48000.0, preparedSize, 2);
     host.set (P::mode, 1.0f);
     host.set (P::input, 6.0f);
     host.set (P::shape, 35.0f);
@@ -65,6 +65,19 @@ TEST_P (DspBlockPartitionTest, OutputDoesNotDependOnWhereTheHostCutsTheBlocks)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < material.getNumSamples(); ++i)
             ASSERT_EQ (fixed.getSample (ch, i), cycles.getSample (ch, i)) << "channel " << ch << " sample " << i;
+}
+
+// Hosts may break their promise and send blocks longer than they prepared for: those run in
+// slices of the prepared size, as if the host had cut them so.
+TEST_P (DspBlockPartitionTest, BlocksLongerThanPreparedGiveWhatPreparedSizeBlocksGive)
+{
+    const auto material = makeMaterial (24000);
+    const auto prepared = renderInBlocks (GetParam(), material, { 256 }, 256);
+    const auto oversized = renderInBlocks (GetParam(), material, { 1024, 257, 256, 3000, 5 }, 256);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < material.getNumSamples(); ++i)
+            ASSERT_EQ (prepared.getSample (ch, i), oversized.getSample (ch, i)) << "channel " << ch << " sample " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryOversamplingChoice, DspBlockPartitionTest, ::testing::Values (0, 1, 2, 3));

@@ -143,7 +143,7 @@ TEST (DspChain, MonoMatchesChannelZeroOfStereoAndLeavesChannelOneMetersAtZero)
     EXPECT_EQ (mono->getOutputLevel (1), 0.0f);
 }
 
-TEST (DspChain, BlocksLargerThanPreparedOrEmptyAreUntouchedAndLeaveMetersAlone)
+TEST (DspChain, EmptyBlocksAreUntouchedAndLeaveMetersAlone)
 {
     DspHost host (48000.0, 128, 2);
     host.prepare();
@@ -152,19 +152,45 @@ TEST (DspChain, BlocksLargerThanPreparedOrEmptyAreUntouchedAndLeaveMetersAlone)
     host.process (warm);
     const float levels[] = { host->getInputLevel (0), host->getOutputLevel (1), host->getClipAmount() };
 
-    auto big = noiseBlock (2, 129, 0.9f, random);
-    const juce::AudioBuffer<float> original (big);
-    host.process (big);
     juce::AudioBuffer<float> empty (2, 0);
     host.process (empty);
 
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 129; ++i)
-            ASSERT_EQ (big.getSample (ch, i), original.getSample (ch, i));
     EXPECT_EQ (host->getInputLevel (0), levels[0]);
     EXPECT_EQ (host->getOutputLevel (1), levels[1]);
     EXPECT_EQ (host->getClipAmount(), levels[2]);
 }
+
+// The tail the host is told must cover the ring after a loud signal stops, at the most
+// extreme settings, down to -100 dBFS.
+class DspTailTest : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (DspTailTest, OutputIsBelowMinus100DbfsOnceTheReportedTailHasPassed)
+{
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        DspHost host (48000.0, 512, 2);
+        host.set (P::oversampling, static_cast<float> (GetParam()));
+        host.set (P::mode, static_cast<float> (mode));
+        const std::pair<const char*, float> fullSettings[] = { { P::input, 24.0f }, { P::shape, 100.0f }, { P::output, 24.0f }, { P::master, 24.0f }, { P::ceiling, 0.0f }, { P::lowProtect, 100.0f }, { P::edge, 100.0f } };
+        for (const auto& [id, value] : fullSettings)
+            host.set (id, value);
+        host.prepare();
+
+        auto input = DspSignals::whiteNoise (48000, 1.0, 4);
+        input.resize (48000 * 2, 0.0f);
+        const auto output = host.run (input);
+
+        const auto tailEnd = static_cast<size_t> (48000 + host->getLatencySamples() + static_cast<int> (std::ceil (host->getTailLengthSeconds() * 48000.0)));
+        float after = 0.0f;
+        for (size_t i = tailEnd; i < output.size(); ++i)
+            after = std::max (after, std::abs (output[i]));
+        EXPECT_LT (after, 1.0e-5f) << "mode " << mode << ": " << juce::Decibels::gainToDecibels (after) << " dBFS after the tail";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryChoice, DspTailTest, ::testing::Values (0, 1, 2, 3));
 
 TEST (DspChain, BeforePreparationAudioPassesThrough)
 {
@@ -376,11 +402,14 @@ TEST_P (DspNonFiniteTest, BadSamplesActAsSilenceAndLaterBlocksStayFinite)
 TEST_P (DspNonFiniteTest, OverflowInsideTheChainIsContainedToItsBlock)
 {
     const auto [oversampling, powerOn] = GetParam();
-    DspHost host (48000.0, 256, 2);
-    host.set (P::oversampling, static_cast<float> (oversampling));
-    host.set (P::power, powerOn ? 1.0f : 0.0f);
-    host.set (P::input, 24.0f);
-    host.prepare();
+    DspHost host (48000.0, 256, 2), twin (48000.0, 256, 2);
+    for (auto* h : { &host, &twin })
+    {
+        h->set (P::oversampling, static_cast<float> (oversampling));
+        h->set (P::power, powerOn ? 1.0f : 0.0f);
+        h->set (P::input, 24.0f);
+        h->prepare();
+    }
 
     juce::AudioBuffer<float> huge (2, 256);
     for (int i = 0; i < 256; ++i)
@@ -391,14 +420,22 @@ TEST_P (DspNonFiniteTest, OverflowInsideTheChainIsContainedToItsBlock)
         for (int i = 0; i < 256; ++i)
             ASSERT_TRUE (std::isfinite (huge.getSample (ch, i)));
 
+    // Recovery must not depend on how the CPU happens to treat NaN: from the next block on, the
+    // output is exactly that of a twin that was fed silence instead.
+    juce::AudioBuffer<float> silence (2, 256);
+    silence.clear();
+    twin.process (silence);
+
     juce::Random random (13);
     for (int block = 0; block < 3; ++block)
     {
         auto buffer = noiseBlock (2, 256, 0.7f, random);
+        auto twinBuffer = buffer;
         host.process (buffer);
+        twin.process (twinBuffer);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 256; ++i)
-                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "block " << block << " sample " << i;
+                ASSERT_EQ (buffer.getSample (ch, i), twinBuffer.getSample (ch, i)) << "block " << block << " ch " << ch << " sample " << i;
     }
 }
 

@@ -56,28 +56,66 @@ struct RefBiquad
     }
 };
 
+/** The band filters run in float, as every float biquad of this design does: the coefficients
+    rounded to float (checked above against the exact design) and transposed direct form II
+    state, snapped to zero below 1e-8 at each block end. Float rounding in a filter is part of
+    its result; modelled this way, the chain must agree with the model to float precision. */
+struct FloatBiquad
+{
+    float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    float s1 = 0, s2 = 0;
+
+    explicit FloatBiquad (const juce::dsp::IIR::Coefficients<float>& design)
+    {
+        const auto* raw = design.getRawCoefficients();
+        b0 = raw[0];
+        b1 = raw[1];
+        b2 = raw[2];
+        a1 = raw[3];
+        a2 = raw[4];
+    }
+
+    FloatBiquad() = default;
+
+    float process (float x)
+    {
+        const float y = x * b0 + s1;
+        s1 = x * b1 - y * a1 + s2;
+        s2 = x * b2 - y * a2;
+        return y;
+    }
+
+    void endBlock()
+    {
+        for (auto* s : { &s1, &s2 })
+            if (! (*s < -1.0e-8f || *s > 1.0e-8f))
+                *s = 0.0f;
+    }
+};
+
+/** A linear ramp in float, as a float smoother steps: the step is rounded once, then added up. */
 struct RefRamp
 {
-    double current = 0, target = 0, step = 0;
+    float current = 0, target = 0, step = 0;
     int remaining = 0, length = 0;
 
-    void start (double sampleRate, double seconds, double value)
+    void start (double sampleRate, double seconds, float value)
     {
         length = static_cast<int> (std::floor (sampleRate * seconds));
         current = target = value;
         remaining = 0;
     }
 
-    void setTarget (double value)
+    void setTarget (float value)
     {
         if (value == target)
             return;
         target = value;
         remaining = length;
-        step = (target - current) / length;
+        step = (target - current) / static_cast<float> (length);
     }
 
-    double next()
+    float next()
     {
         if (remaining <= 0)
             return target;
@@ -86,8 +124,6 @@ struct RefRamp
         return current;
     }
 };
-
-double refGain (double decibels) { return decibels > -100.0 ? std::pow (10.0, decibels / 20.0) : 0.0; }
 
 double refCurve (double x, double s, int mode)
 {
@@ -119,27 +155,32 @@ public:
             using Design = juce::dsp::IIR::Coefficients<float>;
             dc[ch] = RefBiquad::butterworth (sampleRate, 18.0, true);
             dc[ch].expectSinglePrecisionDesign (*Design::makeHighPass (sampleRate, 18.0f));
-            low[ch] = RefBiquad::butterworth (sampleRate, 150.0, false);
-            low[ch].expectSinglePrecisionDesign (*Design::makeLowPass (sampleRate, 150.0f));
-            high[ch] = RefBiquad::butterworth (sampleRate, 2200.0, true);
-            high[ch].expectSinglePrecisionDesign (*Design::makeHighPass (sampleRate, 2200.0f));
+            const auto lowDesign = Design::makeLowPass (sampleRate, 150.0f);
+            const auto highDesign = Design::makeHighPass (sampleRate, 2200.0f);
+            RefBiquad::butterworth (sampleRate, 150.0, false).expectSinglePrecisionDesign (*lowDesign);
+            RefBiquad::butterworth (sampleRate, 2200.0, true).expectSinglePrecisionDesign (*highDesign);
+            low[ch] = FloatBiquad (*lowDesign);
+            high[ch] = FloatBiquad (*highDesign);
         }
         rate = sampleRate;
     }
 
-    // Controls in ramp order: input, shape, output, master, mix, edge, low protect, ceiling, power.
-    static std::array<double, 9> targetsOf (DspHost& host)
+    // Controls in ramp order: input, shape, output, master, mix, edge, low protect, ceiling, power;
+    // mapped in float, the precision the controls have.
+    static std::array<float, 9> targetsOf (DspHost& host)
     {
         namespace P = ParameterIds;
-        return { refGain (host.get (P::input)),
-                 1.0 + 0.07 * host.get (P::shape),
-                 refGain (host.get (P::output)),
-                 refGain (host.get (P::master)),
-                 0.01 * host.get (P::mix),
-                 0.01 * host.get (P::edge),
-                 0.01 * host.get (P::lowProtect),
-                 refGain (host.get (P::ceiling)),
-                 host.get (P::power) >= 0.5f ? 1.0 : 0.0 };
+        const auto gain = [] (float decibels)
+        { return decibels > -100.0f ? std::pow (10.0f, decibels / 20.0f) : 0.0f; };
+        return { gain (host.get (P::input)),
+                 1.0f + 0.07f * host.get (P::shape),
+                 gain (host.get (P::output)),
+                 gain (host.get (P::master)),
+                 0.01f * host.get (P::mix),
+                 0.01f * host.get (P::edge),
+                 0.01f * host.get (P::lowProtect),
+                 gain (host.get (P::ceiling)),
+                 host.get (P::power) >= 0.5f ? 1.0f : 0.0f };
     }
 
     void start (DspHost& host)
@@ -159,15 +200,16 @@ public:
 
         for (int j = 0; j < numSamples; ++j)
         {
-            std::array<double, 9> v {};
+            std::array<float, 9> v {};
             for (size_t i = 0; i < ramps.size(); ++i)
                 v[i] = ramps[i].next();
-            const double gi = v[0], s = v[1], go = v[2], gm = v[3], m = v[4], e = v[5], p = v[6], c = v[7], w = v[8];
+            const float gi = v[0];
+            const double s = v[1], go = v[2], gm = v[3], m = v[4], e = v[5], p = v[6], c = v[7], w = v[8];
 
             for (int ch = 0; ch < channels; ++ch)
             {
                 const double x = audio[(size_t) ch][(size_t) j];
-                const double u = dc[ch].process (x * gi);
+                const auto u = static_cast<float> (dc[ch].process (static_cast<float> (x) * gi));
                 const double lo = low[ch].process (u);
                 const double hi = high[ch].process (u);
                 const double shaped = u + 1.5 * e * hi - 0.28 * p * lo;
@@ -176,12 +218,19 @@ public:
                 audio[(size_t) ch][(size_t) j] = (((z - x) * m + x) * gm - x) * w + x;
             }
         }
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            low[ch].endBlock();
+            high[ch].endBlock();
+        }
     }
 
 private:
     int channels;
     double rate = 48000.0;
-    RefBiquad dc[2], low[2], high[2];
+    RefBiquad dc[2];
+    FloatBiquad low[2], high[2];
     std::array<RefRamp, 9> ramps;
 };
 
@@ -196,6 +245,23 @@ struct ReferenceCase
 class DspReferenceModelTest : public ::testing::TestWithParam<ReferenceCase>
 {
 };
+
+/** Every continuous control away from its default, so a term taken from the wrong control shows. */
+void prepareWithEveryControlMoved (DspHost& host, int oversampling, int mode)
+{
+    namespace P = ParameterIds;
+    host.set (P::oversampling, static_cast<float> (oversampling));
+    host.set (P::mode, static_cast<float> (mode));
+    host.set (P::input, 3.0f);
+    host.set (P::shape, 30.0f);
+    host.set (P::ceiling, -3.0f);
+    host.set (P::output, 2.0f);
+    host.set (P::master, -1.0f);
+    host.set (P::mix, 80.0f);
+    host.set (P::edge, 40.0f);
+    host.set (P::lowProtect, 60.0f);
+    host.prepare();
+}
 
 // Varied material: low, mid and high tones under a moving envelope, noise and loud bursts.
 float stimulus (int channel, long index, double sampleRate, juce::Random& random)
@@ -216,17 +282,7 @@ TEST_P (DspReferenceModelTest, DirectPathMatchesDoublePrecisionModel)
     constexpr int maxBlock = 512;
 
     DspHost host (rate, maxBlock, c.channels);
-    host.set (P::oversampling, 0.0f);
-    host.set (P::mode, static_cast<float> (c.mode));
-    host.set (P::input, 3.0f);
-    host.set (P::shape, 30.0f);
-    host.set (P::ceiling, -3.0f);
-    host.set (P::output, 2.0f);
-    host.set (P::master, -1.0f);
-    host.set (P::mix, 80.0f);
-    host.set (P::edge, 40.0f);
-    host.set (P::lowProtect, 60.0f);
-    host.prepare();
+    prepareWithEveryControlMoved (host, 0, c.mode);
 
     RefChain reference (rate, c.channels);
     reference.start (host);
@@ -244,7 +300,7 @@ TEST_P (DspReferenceModelTest, DirectPathMatchesDoublePrecisionModel)
     juce::Random random (11);
     long position = 0;
     double worst = 0.0;
-    double peak = 0.0;
+    long worstAt = 0;
     double squaredError = 0.0;
     long count = 0;
 
@@ -274,24 +330,22 @@ TEST_P (DspReferenceModelTest, DirectPathMatchesDoublePrecisionModel)
             {
                 const double want = expected[(size_t) ch][(size_t) i];
                 const double error = buffer.getSample (ch, i) - want;
-                worst = std::max (worst, std::abs (error));
+                if (std::abs (error) > worst)
+                {
+                    worst = std::abs (error);
+                    worstAt = position - n + i;
+                }
                 squaredError += error * error;
                 ++count;
-                peak = std::max (peak, std::abs (want));
             }
     }
 
-    // Tolerance. Everything but the filters agrees to a few float ulps (the curves' fast
-    // approximations included). The floor is the single-precision 18 Hz high-pass the product
-    // uses: its coefficients are this design to within float rounding (checked above), but with
-    // poles that close to z = 1 the float coefficients and state rounding let its output wander
-    // at low frequency by about 5e-4 of the signal against the exact filter. The gains behind it
-    // (up to +6 dB input, curve slopes up to about 7, +3 dB output) turn that into the 2.5e-3 to
-    // 3e-3 peak and 2e-4 RMS observed; the limits leave a factor of 2 to 2.5. A wrong term, a
-    // swapped order or a wrong coefficient anywhere in the chain shows as 1e-2 or more.
+    // Float precision: the filters as above, the rest of the model in double. What remains is
+    // the float rounding of the chain's gains and mix and the curves' fast approximations (a few
+    // ulps); a wrong term, a swapped order or a wrong coefficient anywhere shows as 1e-3 or more.
     const double rms = std::sqrt (squaredError / static_cast<double> (count));
-    EXPECT_LT (worst, 6.0e-3) << "largest deviation from the double-precision model";
-    EXPECT_LT (rms, 5.0e-4) << "RMS deviation from the double-precision model";
+    EXPECT_LE (worst, 1.0e-6) << "largest deviation from the model, at sample " << worstAt;
+    EXPECT_LT (rms, 1.0e-7) << "RMS deviation from the model";
 }
 
 INSTANTIATE_TEST_SUITE_P (ModesAndLayouts,
@@ -304,4 +358,124 @@ INSTANTIATE_TEST_SUITE_P (ModesAndLayouts,
                                              ReferenceCase { "PunchStereo", 2, 2 }),
                           [] (const auto& info)
                           { return std::string (info.param.label); });
+} // namespace
+
+namespace
+{
+//==============================================================================
+// The oversampled path against a model built here: its own DC high-pass and band filters as
+// above, its own oversampler with the product's stage settings, the curve on every sub-sample
+// with the controls held per base-rate sample, the ceiling at the oversampled rate and again after
+// down-sampling, and its own dry delay of the oversampler's latency.
+struct OversampledCase
+{
+    int oversampling;
+    int mode;
+};
+
+class DspOversampledModelTest : public ::testing::TestWithParam<OversampledCase>
+{
+};
+
+TEST_P (DspOversampledModelTest, OversampledPathMatchesTheModel)
+{
+    namespace P = ParameterIds;
+    const auto& c = GetParam();
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+    constexpr int channels = 2;
+
+    DspHost host (rate, blockSize, channels);
+    prepareWithEveryControlMoved (host, c.oversampling, c.mode);
+
+    // Settled controls, in the chain's units.
+    const auto t = RefChain::targetsOf (host);
+    const float gi = t[0];
+    const double s = t[1], go = t[2], gm = t[3], m = t[4], e = t[5], p = t[6], ceiling = t[7], w = t[8];
+
+    using Design = juce::dsp::IIR::Coefficients<float>;
+    RefBiquad dc[channels];
+    FloatBiquad low[channels], high[channels];
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        dc[ch] = RefBiquad::butterworth (rate, 18.0, true);
+        low[ch] = FloatBiquad (*Design::makeLowPass (rate, 150.0f));
+        high[ch] = FloatBiquad (*Design::makeHighPass (rate, 2200.0f));
+    }
+
+    juce::dsp::Oversampling<float> oversampler (channels, static_cast<size_t> (c.oversampling), juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true);
+    oversampler.initProcessing (blockSize);
+    oversampler.setUsingIntegerLatency (true);
+    const auto latency = static_cast<size_t> (std::lround (oversampler.getLatencyInSamples()));
+    ASSERT_EQ (static_cast<size_t> (host->getLatencySamples()), latency);
+    const int factor = 1 << c.oversampling;
+
+    juce::Random random (17);
+    std::vector<std::vector<float>> history (channels);
+    juce::AudioBuffer<float> shaped (channels, blockSize), addBack (channels, blockSize), wet (channels, blockSize);
+    double worst = 0.0;
+    long position = 0, worstAt = 0;
+
+    for (int block = 0; block < 150; ++block)
+    {
+        juce::AudioBuffer<float> buffer (channels, blockSize);
+        for (int i = 0; i < blockSize; ++i)
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const float x = stimulus (ch, position + i, rate, random);
+                buffer.setSample (ch, i, x);
+                history[(size_t) ch].push_back (x);
+            }
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto u = static_cast<float> (dc[ch].process (buffer.getSample (ch, i) * gi));
+                const double lo = low[ch].process (u);
+                const double hi = high[ch].process (u);
+                shaped.setSample (ch, i, static_cast<float> (u + 1.5 * e * hi - 0.28 * p * lo));
+                addBack.setSample (ch, i, static_cast<float> (0.2 * p * lo));
+            }
+            low[ch].endBlock();
+            high[ch].endBlock();
+        }
+
+        auto up = oversampler.processSamplesUp (juce::dsp::AudioBlock<float> (shaped));
+        for (int ch = 0; ch < channels; ++ch)
+            for (size_t k = 0; k < up.getNumSamples(); ++k)
+            {
+                const double y = (refCurve (up.getSample (ch, (int) k), s, c.mode) + addBack.getSample (ch, (int) k / factor)) * go;
+                up.setSample (ch, (int) k, static_cast<float> (std::clamp (y, -ceiling, ceiling)));
+            }
+        juce::dsp::AudioBlock<float> wetBlock (wet);
+        oversampler.processSamplesDown (wetBlock);
+
+        host.process (buffer);
+
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto n = (size_t) (position + i);
+                const double d = n >= latency ? history[(size_t) ch][n - latency] : 0.0;
+                const double z = std::clamp ((double) wet.getSample (ch, i), -ceiling, ceiling);
+                const double want = (((z - d) * m + d) * gm - d) * w + d;
+                if (std::abs (buffer.getSample (ch, i) - want) > worst)
+                {
+                    worst = std::abs (buffer.getSample (ch, i) - want);
+                    worstAt = position + i;
+                }
+            }
+        position += blockSize;
+    }
+
+    // Float precision of the curve inputs and outputs, spread by the oversampling filters.
+    EXPECT_LT (worst, 5.0e-6) << "largest deviation from the model, at sample " << worstAt;
+}
+
+INSTANTIATE_TEST_SUITE_P (FactorsAndModes,
+                          DspOversampledModelTest,
+                          ::testing::Values (OversampledCase { 1, 0 }, OversampledCase { 1, 1 }, OversampledCase { 1, 2 }, OversampledCase { 2, 0 }, OversampledCase { 2, 1 }, OversampledCase { 2, 2 }, OversampledCase { 3, 0 }, OversampledCase { 3, 1 }, OversampledCase { 3, 2 }),
+                          [] (const auto& info)
+                          { return "os" + std::to_string (info.param.oversampling) + "_mode" + std::to_string (info.param.mode); });
 } // namespace

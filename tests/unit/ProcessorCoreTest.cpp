@@ -60,7 +60,7 @@ TEST (ProcessorCore, HostFacingAnswers)
 {
     BrevalonAudioProcessor processor;
     EXPECT_EQ (processor.getName(), juce::String ("Brevalon"));
-    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 0.05);
+    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), ClipperChain::tailSeconds);
     EXPECT_FALSE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_FALSE (processor.isMidiEffect());
