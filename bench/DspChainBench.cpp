@@ -5,6 +5,7 @@
 
 #include "core/BrevalonAudioProcessor.h"
 #include "core/ParameterIds.h"
+#include "dsp/HalfBandOversampler.h"
 
 #include <benchmark/benchmark.h>
 
@@ -95,7 +96,44 @@ void bareRoundTrip (benchmark::State& state)
 
     setRealTimeCounter (state);
 }
+
+// The product's half-band oversampler, same filters and round trip as bareRoundTrip, on the
+// given instruction set. Argument: number of 2x stages.
+void runOwnRoundTrip (benchmark::State& state, HalfBandOversampler::InstructionSet instructionSet)
+{
+    if (! HalfBandOversampler::isAvailable (instructionSet))
+    {
+        state.SkipWithError ("this CPU lacks the instruction set");
+        return;
+    }
+
+    HalfBandOversampler oversampler;
+    oversampler.prepare (numChannels, static_cast<int> (state.range (0)), blockSize, instructionSet);
+
+    juce::AudioBuffer<float> source (numChannels, blockSize), buffer (numChannels, blockSize);
+    fillNoise (source);
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        juce::dsp::AudioBlock<float> block (buffer);
+        auto up = oversampler.processSamplesUp (block);
+        benchmark::DoNotOptimize (up.getChannelPointer (0));
+        oversampler.processSamplesDown (block);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    setRealTimeCounter (state);
+}
+
+// The fastest instruction set of this CPU, as the plug-in uses it.
+void ownRoundTrip (benchmark::State& state) { runOwnRoundTrip (state, HalfBandOversampler::fastestAvailable()); }
+
+// The SSE2 baseline that CPUs without AVX2 and FMA run.
+void ownRoundTripSse2 (benchmark::State& state) { runOwnRoundTrip (state, HalfBandOversampler::InstructionSet::sse2); }
 } // namespace
 
 BENCHMARK (bareRoundTrip)->ArgName ("stages")->DenseRange (1, 3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (ownRoundTrip)->ArgName ("stages")->DenseRange (1, 3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (ownRoundTripSse2)->ArgName ("stages")->DenseRange (1, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (chain)->ArgNames ({ "oversampling", "mode" })->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1, 2 } })->Unit (benchmark::kMicrosecond);

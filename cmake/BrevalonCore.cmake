@@ -29,3 +29,12 @@ brevalon_own_code(brevalon_core)
 # The audio loops select between precomputed float values; without trapping-math semantics GCC
 # may if-convert and vectorise them. Results are unchanged: nothing here uses FP exceptions.
 set_source_files_properties("${CMAKE_SOURCE_DIR}/src/dsp/ClipperChain.cpp" PROPERTIES COMPILE_OPTIONS "-fno-trapping-math")
+
+# The oversampler's AVX2 kernels; it calls them only on CPUs that have AVX2 and FMA. MinGW's GCC
+# may spill 32-byte registers with aligned moves to a stack that Windows aligns to 16 bytes only;
+# the assembler turns those into unaligned moves.
+set(BREVALON_AVX2_OPTIONS -mavx2 -mfma)
+if(MINGW)
+    list(APPEND BREVALON_AVX2_OPTIONS -Wa,-muse-unaligned-vector-move)
+endif()
+set_source_files_properties("${CMAKE_SOURCE_DIR}/src/dsp/HalfBandKernelsAvx2.cpp" PROPERTIES COMPILE_OPTIONS "${BREVALON_AVX2_OPTIONS}")

@@ -1,12 +1,28 @@
 #!/usr/bin/env bash
 # Builds and runs the signal-chain benchmark: stereo, 48 kHz, 512-sample blocks, each oversampling
-# choice and mode beside the bare JUCE oversampling round trip of the same factor, in one run.
-# Shared machines are noisy, so the targets are ratios of medians taken side by side.
+# choice and mode and our own oversampler's round trip beside the bare JUCE oversampling round
+# trip of the same factor, in one run. Shared machines are noisy, so the targets are ratios of
+# medians taken side by side. Then the memory figures: resident memory per prepared instance
+# (1, 10 and 50 instances in a process) and the heap of one instance's full undo history.
 # Extra arguments go to the benchmark binary (e.g. --benchmark_min_time=1).
+#
+# With --peers first, it measures instead our LV2 bundle beside other LV2 processors that Debian
+# users already have (installed here for this benchmark only), hosted through JUCE, in one run.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-bash "$BREVALON_ROOT/scripts/build.sh" brevalon_bench
+# The measurements hold the machine's build lock, so no build on a shared machine disturbs them.
+hold_build_lock() {
+    exec 9> "${TMPDIR:-/tmp}/brevalon-build.lock"
+    flock 9
+}
+
+if [ "${1:-}" = "--peers" ]; then
+    shift
+    exec bash "$BREVALON_ROOT/scripts/bench-peers.sh" "$@"
+fi
+
+bash "$BREVALON_ROOT/scripts/build.sh" brevalon_bench brevalon_memory_bench
 
 bench="$BREVALON_BUILD_DIR/bench/brevalon_bench"
 [ -x "$bench" ] || step_failed "locate benchmark" "no binary at $bench"
@@ -14,11 +30,21 @@ bench="$BREVALON_BUILD_DIR/bench/brevalon_bench"
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 
+hold_build_lock
 "$bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
     --benchmark_min_time=0.2 --benchmark_out="$out" --benchmark_out_format=json "$@" >/dev/null \
     || step_failed "run benchmark" "$bench failed"
 
-python3 - "$out" <<'PY' || step_failed "evaluate" "could not read the benchmark results"
+memory="$BREVALON_BUILD_DIR/bench/brevalon_memory_bench"
+memory_out=$(mktemp)
+trap 'rm -f "$out" "$memory_out"' EXIT
+for n in 1 10 50; do
+    "$memory" instances "$n" >> "$memory_out" || step_failed "measure memory" "$memory instances $n failed"
+done
+"$memory" undo 30000 >> "$memory_out" || step_failed "measure memory" "$memory undo 30000 failed"
+flock -u 9
+
+python3 - "$out" "$memory_out" <<'PY' || step_failed "evaluate" "could not read the benchmark results"
 import json, sys
 
 results = json.load(open(sys.argv[1]))["benchmarks"]
@@ -43,5 +69,32 @@ for label, index, stages, target in choices:
         total += 1
         print(f"{label:<6} {mode:<6} {cpu(name):9.1f} {realtime(name):12.0f} {2 ** stages:>4}x {cpu(bare[stages]):8.1f} "
               f"{realtime(bare[stages]):12.0f} {ratio:6.2f} {target:7.2f}  {'met' if ok else 'MISSED'}")
-print(f"{met} of {total} ratio targets met")
+
+print()
+print("median CPU time per 512-sample stereo block; ratio = own half-band round trip / JUCE's bare round trip")
+print(f"{'factor':<6} {'own us':>9} {'x real time':>12} {'sse2 us':>8} {'bare us':>8} {'ratio':>6} {'sse2':>6} {'target':>7}  result")
+own_target = 0.4
+for stages in (1, 2, 3):
+    own, sse2, b = f"ownRoundTrip/stages:{stages}", f"ownRoundTripSse2/stages:{stages}", bare[stages]
+    ratio = cpu(own) / cpu(b)
+    ok = ratio <= own_target
+    met += ok
+    total += 1
+    print(f"{2 ** stages:>5}x {cpu(own):9.1f} {realtime(own):12.0f} {cpu(sse2):8.1f} {cpu(b):8.1f} {ratio:6.2f} "
+          f"{cpu(sse2) / cpu(b):6.2f} {own_target:7.2f}  {'met' if ok else 'MISSED'}")
+
+print()
+undo_limit_mb = 16.0
+for line in open(sys.argv[2]):
+    f = dict(item.split("=", 1) for item in line.split())
+    if "instances" in f:
+        print(f"resident memory, {int(f['instances']):>2} prepared instance(s): {float(f['per_instance_kb']) / 1024:6.2f} MB per instance")
+    else:
+        mb = float(f["heap_kb"]) / 1024
+        ok = mb < undo_limit_mb
+        met += ok
+        total += 1
+        print(f"undo history, {f['undo_steps']} steps on one instance: {mb:.2f} MB ({float(f['per_step_bytes']):.0f} bytes per step), "
+              f"target < {undo_limit_mb:.0f} MB  {'met' if ok else 'MISSED'}")
+print(f"{met} of {total} targets met")
 PY

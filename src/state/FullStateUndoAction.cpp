@@ -3,7 +3,7 @@
 #include "core/BrevalonAudioProcessor.h"
 
 FullStateUndoAction::FullStateUndoAction (BrevalonAudioProcessor& p, const juce::ValueTree& before, const juce::ValueTree& after) :
-    processor (p), stateBefore (before.createCopy()), stateAfter (after.createCopy())
+    processor (p), stateBefore (before), stateAfter (after)
 {
 }
 
@@ -13,7 +13,7 @@ bool FullStateUndoAction::perform()
     {
         firstPerform = false;
 
-        if (stateAfter.isValid() && processor.createStateTree().isEquivalentTo (stateAfter))
+        if (stateAfter.isValid() && processor.createStateTree().isEquivalentTo (stateAfter.toTree()))
             return true;
     }
 
@@ -22,11 +22,11 @@ bool FullStateUndoAction::perform()
 
 bool FullStateUndoAction::undo() { return apply (stateBefore); }
 
-bool FullStateUndoAction::apply (const juce::ValueTree& state)
+bool FullStateUndoAction::apply (const UndoSnapshot& state)
 {
     if (! state.isValid())
         return false;
 
     const BrevalonAudioProcessor::ScopedModifiedTrackingSuppression suppression (processor);
-    return processor.applyUndoSnapshot (state);
+    return processor.applyUndoSnapshot (state.toTree());
 }

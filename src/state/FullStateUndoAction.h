@@ -1,11 +1,14 @@
 #pragma once
 
+#include "state/UndoSnapshot.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 class BrevalonAudioProcessor;
 
-/** One undo step: the whole state before and after an edit, as independent deep copies.
-    Always one unit and never merged with a neighbour. Message thread. */
+/** One undo step: the whole state before and after an edit, as independent compact snapshots
+    (a full history of 30,000 steps stays within a few MB). Always one unit and never merged with
+    a neighbour. Message thread. */
 class FullStateUndoAction : public juce::UndoableAction
 {
 public:
@@ -18,11 +21,11 @@ public:
     int getSizeInUnits() override { return 1; }
 
 private:
-    bool apply (const juce::ValueTree& state);
+    bool apply (const UndoSnapshot& state);
 
     BrevalonAudioProcessor& processor;
-    juce::ValueTree stateBefore;
-    juce::ValueTree stateAfter;
+    UndoSnapshot stateBefore;
+    UndoSnapshot stateAfter;
     bool firstPerform = true;
 
     JUCE_DECLARE_NON_COPYABLE (FullStateUndoAction)

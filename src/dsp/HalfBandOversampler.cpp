@@ -1,0 +1,231 @@
+#include "dsp/HalfBandOversampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+/** Transition widths (normalised) and stop-band attenuations (dB) of each 2x stage, up and down:
+    the maximum-quality settings JUCE's oversampler gives its equiripple stages. */
+struct StageSettings
+{
+    float transitionUp, attenuationUp, transitionDown, attenuationDown;
+};
+
+constexpr std::array<StageSettings, HalfBandOversampler::maxStages> stageSettings { {
+    { 0.05f, -90.0f, 0.06f, -75.0f },
+    { 0.10f, -80.0f, 0.12f, -65.0f },
+    { 0.10f, -70.0f, 0.12f, -55.0f },
+} };
+
+using Coefficients = juce::dsp::FIR::Coefficients<float>;
+
+/** The taps of a half-band design's pairs, outermost first: every second tap up to the centre.
+    The taps between them are the half-band's zeros. */
+std::vector<float> pairTaps (const Coefficients& design, float gain)
+{
+    const auto* raw = design.getRawCoefficients();
+    const auto centre = design.getFilterOrder() / 2;
+    std::vector<float> taps;
+    for (size_t k = 0; k < centre; k += 2)
+        taps.push_back (raw[k] * gain);
+    return taps;
+}
+
+void keepHistory (std::vector<float>& buffer, int historyLength, int numNew) noexcept
+{
+    std::memmove (buffer.data(), buffer.data() + numNew, static_cast<size_t> (historyLength) * sizeof (float));
+}
+} // namespace
+
+HalfBandOversampler::HalfBandOversampler() = default;
+HalfBandOversampler::~HalfBandOversampler() = default;
+
+bool HalfBandOversampler::isAvailable (InstructionSet set) noexcept
+{
+    if (set == InstructionSet::sse2)
+        return true;
+
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+    // Both builtins also check that the operating system saves the AVX registers.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+    return false;
+#endif
+}
+
+HalfBandOversampler::InstructionSet HalfBandOversampler::fastestAvailable() noexcept
+{
+    return isAvailable (InstructionSet::avx2Fma) ? InstructionSet::avx2Fma : InstructionSet::sse2;
+}
+
+void HalfBandOversampler::prepare (int newNumChannels, int numStages, int maximumBlockSize, InstructionSet set)
+{
+    numChannels = std::clamp (newNumChannels, 1, maxChannels);
+    maximumBlock = std::max (maximumBlockSize, 1);
+    numStages = std::clamp (numStages, 1, maxStages);
+
+    instructionSet = isAvailable (set) ? set : InstructionSet::sse2;
+    kernels = instructionSet == InstructionSet::avx2Fma ? &halfBandKernelsAvx2Fma() : &halfBandKernelsSse2();
+
+    stages.clear();
+    stages.resize (static_cast<size_t> (numStages));
+
+    // Latency in float, summed as JUCE sums it, so both report the same figure to the bit.
+    float filterLatency = 0.0f;
+    int stageInput = maximumBlock;
+
+    for (size_t s = 0; s < stages.size(); ++s)
+    {
+        auto& stage = stages[s];
+        const auto& settings = stageSettings[s];
+        const auto up = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (settings.transitionUp, settings.attenuationUp);
+        const auto down = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod (settings.transitionDown, settings.attenuationDown);
+
+        // Inserting a zero between input samples halves their level; twice the taps restore it.
+        stage.upTaps = pairTaps (*up, 2.0f);
+        stage.downTaps = pairTaps (*down, 1.0f);
+        stage.upPairs = static_cast<int> (stage.upTaps.size());
+        stage.downPairs = static_cast<int> (stage.downTaps.size());
+        stage.downCentre = down->getRawCoefficients()[down->getFilterOrder() / 2];
+        stage.maxInput = stageInput;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto c = static_cast<size_t> (ch);
+            stage.upInput[c].assign (static_cast<size_t> (stage.upSpan() + stageInput), 0.0f);
+            stage.downEven[c].assign (static_cast<size_t> (stage.downSpan() + stageInput), 0.0f);
+            stage.downOdd[c].assign (static_cast<size_t> (stage.downPairs + stageInput), 0.0f);
+        }
+
+        const auto stageOrder = static_cast<float> (1 << (s + 1));
+        filterLatency += static_cast<float> (up->getFilterOrder() + down->getFilterOrder()) * 0.5f / stageOrder;
+        stageInput *= 2;
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto c = static_cast<size_t> (ch);
+        highRate[c].assign (static_cast<size_t> (stageInput), 0.0f);
+        downScratch[c].assign (static_cast<size_t> (stageInput / 2), 0.0f);
+        highRatePointers[c] = highRate[c].data();
+    }
+
+    // The all-pass delay that makes the latency whole: between 0.618 and 1.618 samples, so that
+    // the first-order Thiran design stays well inside its stable, flat range.
+    float fractionalDelay = 1.0f - (filterLatency - std::floor (filterLatency));
+    if (juce::approximatelyEqual (fractionalDelay, 1.0f))
+        fractionalDelay = 0.0f;
+    else if (fractionalDelay < 0.618f)
+        fractionalDelay += 1.0f;
+
+    finalDelayActive = fractionalDelay > 0.0f;
+    allPassCoefficient = (1.0f - fractionalDelay) / (1.0f + fractionalDelay);
+    latency = filterLatency + fractionalDelay;
+
+    reset();
+}
+
+void HalfBandOversampler::reset() noexcept
+{
+    for (auto& stage : stages)
+        for (auto* buffers : { &stage.upInput, &stage.downEven, &stage.downOdd })
+            for (auto& buffer : *buffers)
+                std::fill (buffer.begin(), buffer.end(), 0.0f);
+
+    allPassInput.fill (0.0f);
+    allPassOutput.fill (0.0f);
+}
+
+juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept
+{
+    const int numSamples = static_cast<int> (input.getNumSamples());
+    const int numActive = std::min (static_cast<int> (input.getNumChannels()), numChannels);
+    jassert (kernels != nullptr && numSamples <= maximumBlock);
+
+    if (kernels == nullptr || numSamples > maximumBlock)
+        return {};
+
+    for (int ch = 0; ch < numActive; ++ch)
+    {
+        const auto c = static_cast<size_t> (ch);
+        auto& first = stages.front();
+        std::copy_n (input.getChannelPointer (c), numSamples, first.upInput[c].data() + first.upSpan());
+
+        int length = numSamples;
+        for (size_t s = 0; s < stages.size(); ++s)
+        {
+            auto& stage = stages[s];
+            float* out = s + 1 < stages.size() ? stages[s + 1].upInput[c].data() + stages[s + 1].upSpan() : highRate[c].data();
+            kernels->upsample (stage.upInput[c].data() + stage.upSpan(), length, stage.upTaps.data(), stage.upPairs, out);
+            keepHistory (stage.upInput[c], stage.upSpan(), length);
+            length *= 2;
+        }
+    }
+
+    return { highRatePointers.data(), static_cast<size_t> (numActive), static_cast<size_t> (numSamples * getOversamplingFactor()) };
+}
+
+void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept
+{
+    const int numSamples = static_cast<int> (output.getNumSamples());
+    const int numActive = std::min (static_cast<int> (output.getNumChannels()), numChannels);
+    jassert (kernels != nullptr && numSamples <= maximumBlock);
+
+    if (kernels == nullptr || numSamples > maximumBlock)
+        return;
+
+    for (int ch = 0; ch < numActive; ++ch)
+    {
+        const auto c = static_cast<size_t> (ch);
+        const float* in = highRate[c].data();
+
+        for (size_t s = stages.size(); s-- > 0;)
+        {
+            auto& stage = stages[s];
+            const int length = numSamples << s;
+            float* even = stage.downEven[c].data() + stage.downSpan();
+            float* odd = stage.downOdd[c].data() + stage.downPairs;
+
+            // The scratch is read here before this stage overwrites it below.
+            kernels->deinterleave (in, length, even, odd);
+
+            float* out = s == 0 ? output.getChannelPointer (c) : downScratch[c].data();
+            kernels->downsample (even, odd, length, stage.downTaps.data(), stage.downPairs, stage.downCentre, out);
+            keepHistory (stage.downEven[c], stage.downSpan(), length);
+            keepHistory (stage.downOdd[c], stage.downPairs, length);
+            in = out;
+        }
+    }
+
+    if (finalDelayActive)
+        applyFinalDelay (output, numActive);
+}
+
+void HalfBandOversampler::applyFinalDelay (juce::dsp::AudioBlock<float>& output, int numChannelsToProcess) noexcept
+{
+    const float a = allPassCoefficient;
+    const auto n = output.getNumSamples();
+
+    for (int ch = 0; ch < numChannelsToProcess; ++ch)
+    {
+        const auto c = static_cast<size_t> (ch);
+        float* data = output.getChannelPointer (c);
+        float previousIn = allPassInput[c];
+        float previousOut = allPassOutput[c];
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float x = data[i];
+            const float y = previousIn + a * (x - previousOut);
+            previousIn = x;
+            previousOut = y;
+            data[i] = y;
+        }
+
+        allPassInput[c] = previousIn;
+        allPassOutput[c] = previousOut;
+    }
+}
