@@ -14,17 +14,18 @@ def main():
     header_size, width, height = fields[0], fields[4], fields[5]
     byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
     colours = fields[19]
-    if bits_per_pixel != 32:
+    if bits_per_pixel not in (24, 32):
         print(f"xwd_to_png: {bits_per_pixel} bits per pixel is not supported", file=sys.stderr)
         return 2
+    step = bits_per_pixel // 8
     pixels = data[header_size + 12 * colours:]
     rows, seen = [], set()
     for y in range(height):
-        line = pixels[y * bytes_per_line:y * bytes_per_line + 4 * width]
-        if byte_order == 0:  # least significant byte first: B, G, R, unused
-            rgb = bytes(b for i in range(0, len(line), 4) for b in (line[i + 2], line[i + 1], line[i]))
+        line = pixels[y * bytes_per_line:y * bytes_per_line + step * width]
+        if byte_order == 0:  # least significant byte first: B, G, R (, unused)
+            rgb = bytes(b for i in range(0, len(line), step) for b in (line[i + 2], line[i + 1], line[i]))
         else:
-            rgb = bytes(b for i in range(0, len(line), 4) for b in (line[i + 1], line[i + 2], line[i + 3]))
+            rgb = bytes(b for i in range(0, len(line), step) for b in (line[i + step - 3], line[i + step - 2], line[i + step - 1]))
         seen.update(rgb[i:i + 3] for i in range(0, len(rgb), 3 * 7))
         rows.append(b"\0" + rgb)
 

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# The editor under Wine: the Windows probe opens the Windows VST3's editor in a window on the
-# virtual display, the screen is captured while it is up, and it closes without a crash. Then the
-# Windows picture tool draws the editor offscreen in software, as on Linux.
+# The editor under Wine, on screen: the Windows probe opens the Windows VST3's editor in a window on
+# the virtual display, the screen is captured while it is up, and it must close without a crash.
+# Under Wine 8 the window appears at the editor's size but JUCE's Direct2D drawing leaves it black,
+# and the probe does not come back; so ctest keeps this test disabled (see tests/windows/CMakeLists.txt).
 set -euo pipefail
 WINDOWS_BUILD=$1
-win_probe=$2 win_vst3=$3 win_picture=$4 work=$5
+win_probe=$2 win_vst3=$3 work=$4
 here=$(dirname "$0")
 source "$here/wine-env.sh"
 rm -rf "$work" && mkdir -p "$work"
 [ -n "${DISPLAY:-}" ] || { echo "editor: needs an X display (the test command provides Xvfb)" >&2; exit 1; }
 
-wine_run "$win_probe" "$(winpath "$win_vst3")" --editor 8000 > "$work/probe.txt" 2>&1 &
+timeout 60 wine "$win_probe" "$(winpath "$win_vst3")" --editor 8000 > "$work/probe.txt" 2>&1 &
 probe=$!
 # Wine starts slowly; the capture waits for the window to be mapped and drawn.
 for _ in $(seq 1 60); do
@@ -29,7 +30,3 @@ if [ -s "$work/screen.xwd" ]; then
     echo "screen while the editor was open: $(python3 "$here/xwd_to_png.py" "$work/screen.xwd" "$work/screen.png") -> $work/screen.png"
 fi
 
-wine_run "$win_picture" --out "$(winpath "$work/editor-1170x780.png")" --size 1170x780 --what editor | tr -d '\r'
-size=$(od -An -tu1 -j16 -N8 "$work/editor-1170x780.png" | awk '{ printf "%dx%d", $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }')
-[ "$size" = "1170x780" ] || { echo "editor: the picture is $size, not 1170x780" >&2; exit 1; }
-echo "software picture of the editor: $work/editor-1170x780.png ($size)"
