@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace
 {
 using namespace ShellTest;
@@ -26,7 +24,7 @@ juce::String messageOf (juce::AlertWindow& dialog)
 class RealPresetFlows : public ::testing::Test
 {
 protected:
-    juce::InterProcessLock folderLock { "BrevalonTestPresetsFolder" };
+    juce::InterProcessLock folderLock { StateTestSupport::presetsFolderLockName };
     bool locked = folderLock.enter();
     BrevalonAudioProcessor processor;
     juce::Component editorArea;
@@ -38,9 +36,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE (locked);
-        const auto* home = std::getenv ("HOME");
-        ASSERT_NE (home, nullptr);
-        ASSERT_TRUE (juce::String (home).contains ("test-home")) << "tests must run with HOME set to the test home";
+        ASSERT_TRUE (StateTestSupport::homeIsTheTestHome());
         presetsFolder().deleteRecursively();
 
         editorArea.setSize (1170, 780);

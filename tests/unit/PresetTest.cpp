@@ -27,7 +27,7 @@ using namespace StateTestSupport;
 class PresetFixture : public ::testing::Test
 {
 protected:
-    juce::InterProcessLock folderLock { "BrevalonTestPresetsFolder" };
+    juce::InterProcessLock folderLock { StateTestSupport::presetsFolderLockName };
     bool locked = folderLock.enter();
     BrevalonAudioProcessor processor;
 

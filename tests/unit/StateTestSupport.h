@@ -5,9 +5,29 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 /** Helpers shared by the state, undo and preset tests. */
 namespace StateTestSupport
 {
+/** Held by every test that uses the user presets folder: ctest runs tests in parallel processes
+    that share one test home. */
+inline constexpr const char* presetsFolderLockName = "BrevalonTestPresetsFolder";
+
+/** Whether HOME is the scratch home ctest sets, so that no test touches a user's own presets. */
+inline ::testing::AssertionResult homeIsTheTestHome()
+{
+    const auto* home = std::getenv ("HOME");
+
+    if (home == nullptr)
+        return ::testing::AssertionFailure() << "HOME is not set";
+
+    if (! juce::String (home).contains ("test-home"))
+        return ::testing::AssertionFailure() << "tests must run with HOME set to the test home";
+
+    return ::testing::AssertionSuccess();
+}
+
 /** Moves a parameter to a plain value the way the editor does, through the host notification. */
 inline void setPlain (BrevalonAudioProcessor& processor, const char* id, float value)
 {

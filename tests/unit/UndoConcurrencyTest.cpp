@@ -42,7 +42,7 @@ void pumpMessages()
 class HostRace : public ::testing::Test
 {
 protected:
-    juce::InterProcessLock folderLock { "BrevalonTestPresetsFolder" };
+    juce::InterProcessLock folderLock { StateTestSupport::presetsFolderLockName };
     bool locked = folderLock.enter();
     BrevalonAudioProcessor processor;
     std::atomic<bool> running { true };
@@ -54,9 +54,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE (locked);
-        const auto* home = std::getenv ("HOME");
-        ASSERT_NE (home, nullptr);
-        ASSERT_TRUE (juce::String (home).contains ("test-home")) << "tests must run with HOME set to the test home";
+        ASSERT_TRUE (StateTestSupport::homeIsTheTestHome());
         presetsFolder().deleteRecursively();
         processor.prepareToPlay (48000.0, 256);
     }
