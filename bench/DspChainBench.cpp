@@ -74,13 +74,11 @@ void chain (benchmark::State& state)
     setRealTimeCounter (state);
 }
 
-// Argument: number of 2x stages (1 = 2x, 2 = 4x, 3 = 8x).
-void bareRoundTrip (benchmark::State& state)
+// One up-and-down round trip of a noise block per iteration; JUCE's oversampler and ours share
+// the interface, so both are measured by the same loop.
+template <typename Oversampler>
+void measureRoundTrip (benchmark::State& state, Oversampler& oversampler)
 {
-    juce::dsp::Oversampling<float> oversampler (numChannels, static_cast<size_t> (state.range (0)), juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true);
-    oversampler.initProcessing (blockSize);
-    oversampler.setUsingIntegerLatency (true);
-
     juce::AudioBuffer<float> source (numChannels, blockSize), buffer (numChannels, blockSize);
     fillNoise (source);
 
@@ -97,6 +95,16 @@ void bareRoundTrip (benchmark::State& state)
     setRealTimeCounter (state);
 }
 
+// Argument: number of 2x stages (1 = 2x, 2 = 4x, 3 = 8x).
+void bareRoundTrip (benchmark::State& state)
+{
+    juce::dsp::Oversampling<float> oversampler (numChannels, static_cast<size_t> (state.range (0)), juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true);
+    oversampler.initProcessing (blockSize);
+    oversampler.setUsingIntegerLatency (true);
+
+    measureRoundTrip (state, oversampler);
+}
+
 // The product's half-band oversampler, same filters and round trip as bareRoundTrip, on the
 // given instruction set. Argument: number of 2x stages.
 void runOwnRoundTrip (benchmark::State& state, HalfBandOversampler::InstructionSet instructionSet)
@@ -110,20 +118,7 @@ void runOwnRoundTrip (benchmark::State& state, HalfBandOversampler::InstructionS
     HalfBandOversampler oversampler;
     oversampler.prepare (numChannels, static_cast<int> (state.range (0)), blockSize, instructionSet);
 
-    juce::AudioBuffer<float> source (numChannels, blockSize), buffer (numChannels, blockSize);
-    fillNoise (source);
-
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf (source, true);
-        juce::dsp::AudioBlock<float> block (buffer);
-        auto up = oversampler.processSamplesUp (block);
-        benchmark::DoNotOptimize (up.getChannelPointer (0));
-        oversampler.processSamplesDown (block);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    setRealTimeCounter (state);
+    measureRoundTrip (state, oversampler);
 }
 
 // The fastest instruction set of this CPU, as the plug-in uses it.
