@@ -34,8 +34,12 @@ target_include_directories(brevalon_juce SYSTEM
     INTERFACE $<TARGET_PROPERTY:brevalon_juce,INCLUDE_DIRECTORIES>)
 
 # Debian's JUCE tree carries no bundled zlib, libpng or libjpeg: the system libraries stand in.
+# (The Windows build links them statically, so zlib goes after libpng, which needs it.)
+if(BREVALON_PKG_CONFIG_LIBDIR)
+    set(ENV{PKG_CONFIG_LIBDIR} "${BREVALON_PKG_CONFIG_LIBDIR}")
+endif()
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(BREVALON_SYSTEM_LIBS REQUIRED IMPORTED_TARGET zlib libpng libjpeg)
+pkg_check_modules(BREVALON_SYSTEM_LIBS REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
 target_link_libraries(brevalon_juce PUBLIC PkgConfig::BREVALON_SYSTEM_LIBS)
 
 set_target_properties(brevalon_juce PROPERTIES

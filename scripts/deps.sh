@@ -16,7 +16,8 @@ PACKAGES=(build-essential cmake ninja-build ccache pkg-config dpkg-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox clang clang-format libclang-rt-14-dev
-    libebur128-dev lv2-dev python3 fonts-dejavu-core ardour sox gdb)
+    libebur128-dev lv2-dev python3 fonts-dejavu-core ardour sox gdb
+    g++-mingw-w64-x86-64-posix wine wine64 x11-apps x11-utils)
 
 install_packages() {
     local missing=()
@@ -32,18 +33,7 @@ install_packages() {
         || fail "install packages" "apt-get could not install: ${missing[*]}"
 }
 
-# The archive address is read from this machine's own apt configuration, so nothing here names a host.
-archive_uri() {
-    local uri=""
-    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-        uri=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/debian.sources)
-    fi
-    if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
-        uri=$(awk '$1 == "deb" && $0 !~ /security/ { for (i = 2; i <= NF; ++i) if ($i ~ /^(https?|file):/) { print $i; exit } }' /etc/apt/sources.list)
-    fi
-    [ -n "$uri" ] || fail "find package archive" "no Debian archive address in /etc/apt/sources.list(.d)"
-    echo "$uri"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/archive.sh"
 
 fetch_juce() {
     if [ -f "$JUCE_DIR/.brevalon-ready" ]; then
@@ -52,15 +42,9 @@ fetch_juce() {
     say "fetching JUCE $JUCE_VERSION source package"
     local work="$CACHE_ROOT/juce-fetch"
     rm -rf "$work"
-    mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/src"
-    local uri
-    uri=$(archive_uri)
-    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $uri trixie main" > "$work/apt/sources.list"
-    local opts=(-o "Dir::Etc::SourceList=$work/apt/sources.list" -o "Dir::Etc::SourceParts=-"
-        -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache"
-        -o "APT::Get::List-Cleanup=0")
-    apt-get "${opts[@]}" update -qq >&2 || fail "fetch JUCE" "apt-get update of the trixie source list failed"
-    (cd "$work/src" && apt-get "${opts[@]}" source --download-only "juce=$JUCE_VERSION" >&2) \
+    mkdir -p "$work/src"
+    private_apt "$work" trixie deb-src
+    (cd "$work/src" && apt-get "${PRIVATE_APT_OPTS[@]}" source --download-only "juce=$JUCE_VERSION" >&2) \
         || fail "fetch JUCE" "apt-get source juce=$JUCE_VERSION failed"
     local dsc
     dsc=$(ls "$work/src"/juce_*.dsc | head -n 1)

@@ -2,7 +2,7 @@
 # The main job: installs what is missing, builds the plug-in (Release), installs the VST3 bundle into
 # ~/.vst3 and the LV2 bundle into ~/.lv2, then renders the built-in demo signal through the
 # installed VST3 with brevalon-render and prints the report, the rendered file, the plot and the
-# pictures of the editor.
+# pictures of the editor. Last it cross-builds the Windows x64 VST3 and zips it for Windows users.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -45,4 +45,7 @@ echo "Pictures:     $BREVALON_BUILD_DIR/pictures/"
 for picture in "$BREVALON_BUILD_DIR"/pictures/editor-*.png; do
     [ -f "$picture" ] && echo "              $picture"
 done
+
+echo
+bash "$BREVALON_ROOT/scripts/windows/build.sh" || step_failed "build the Windows VST3"
 exit 0

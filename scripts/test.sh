@@ -5,6 +5,8 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 bash "$BREVALON_ROOT/scripts/build.sh"
+# The Windows build, whose tests (ctest label windows) run it under Wine.
+bash "$BREVALON_ROOT/scripts/windows/build.sh"
 
 bash "$BREVALON_ROOT/scripts/check-format.sh" || step_failed "format check" "run clang-format -i on the files listed above"
 
@@ -17,4 +19,5 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     kill $wm 2>/dev/null
     exit $status' _ "$BREVALON_BUILD_DIR" || step_failed "tests" "ctest reported failures (see above)"
 bash "$BREVALON_ROOT/scripts/fuzz.sh" || step_failed "fuzz" "a fuzz target failed (see above)"
+bash "$BREVALON_ROOT/scripts/tsan.sh" || step_failed "tsan" "the concurrency tests failed under ThreadSanitizer (see above)"
 echo "test.sh: all tests passed"

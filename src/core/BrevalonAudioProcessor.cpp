@@ -122,7 +122,9 @@ bool BrevalonAudioProcessor::hasEditor() const { return true; }
 int BrevalonAudioProcessor::getNumPrograms() { return 1; }
 int BrevalonAudioProcessor::getCurrentProgram() { return 0; }
 void BrevalonAudioProcessor::setCurrentProgram (int) {}
-const juce::String BrevalonAudioProcessor::getProgramName (int) { return {}; }
+// The single program carries the product's name: hosts and validators list programs by name, and
+// an empty one shows up as a blank preset entry.
+const juce::String BrevalonAudioProcessor::getProgramName (int index) { return index == 0 ? productInfo.productName : juce::String(); }
 void BrevalonAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void BrevalonAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -137,9 +139,22 @@ void BrevalonAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (! tree.isValid())
         return;
 
-    applyStateTree (tree, true);
-    discardUndoTransaction();
-    undoManager.clearUndoHistory();
+    {
+        // Inside the lock that every state change takes, so that an undo step or a preset load
+        // that began before this restore notices it before applying anything.
+        const juce::ScopedLock lock (getCallbackLock());
+        ++restoreGeneration;
+        applyStateTree (tree, true);
+    }
+
+    // A host may restore from any thread, but the history belongs to the message thread: an undo
+    // step running there must never be freed under it.
+    historyResetPending.store (true);
+
+    if (juce::MessageManager::existsAndIsCurrentThread() && ! undoRedoInProgress.load())
+        resetHistoryIfPending();
+    else
+        historyReset.triggerAsyncUpdate();
 }
 
 bool BrevalonAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -200,26 +215,35 @@ juce::StringArray BrevalonAudioProcessor::getUserPresetNames() const
 
 void BrevalonAudioProcessor::loadFactoryPreset (const juce::String& name)
 {
+    const auto generation = restoreGeneration.load();
     beginUndoTransaction ("Factory Preset");
 
-    {
-        const ScopedModifiedTrackingSuppression suppression (*this);
-        const auto master = getPlainParameterValue (ParameterIds::master);
+    changeStateUnlessRestoredSince (generation, [this, &name]
+                                    {
+                                        {
+                                            const ScopedModifiedTrackingSuppression suppression (*this);
+                                            const auto master = getPlainParameterValue (ParameterIds::master);
 
-        for (const auto& [id, value] : FactoryPresets::getSettings (FactoryPresets::find (name)))
-            setParameterValue (id, value);
+                                            for (const auto& [id, value] : FactoryPresets::getSettings (FactoryPresets::find (name)))
+                                                setParameterValue (id, value);
 
-        setParameterValue (ParameterIds::master, master);
-    }
+                                            setParameterValue (ParameterIds::master, master);
+                                        }
 
-    setCurrentPreset (name, false, false);
+                                        setCurrentPreset (name, false, false); });
+
     endUndoTransaction();
 }
 
 bool BrevalonAudioProcessor::saveUserPreset (const juce::String& name)
 {
-    if (! userDataLibrary.getPresetLibrary().writePreset (name, parameters.copyState()))
+    const auto written = userDataLibrary.getPresetLibrary().writePreset (name, parameters.copyState());
+
+    if (written.failed())
+    {
+        lastPresetError = written.getErrorMessage();
         return false;
+    }
 
     setCurrentPreset (name, true, false);
     return true;
@@ -228,30 +252,47 @@ bool BrevalonAudioProcessor::saveUserPreset (const juce::String& name)
 bool BrevalonAudioProcessor::loadUserPreset (const juce::String& name)
 {
     juce::ValueTree tree;
+    const auto read = userDataLibrary.getPresetLibrary().readPreset (name, tree);
 
-    if (! userDataLibrary.getPresetLibrary().readPreset (name, tree))
-        return false;
-
-    beginUndoTransaction ("Load User Preset");
-    const auto master = getPlainParameterValue (ParameterIds::master);
-    suspendProcessing (true);
-
+    if (read.failed())
     {
-        const ScopedModifiedTrackingSuppression suppression (*this);
-        applyStateTree (tree, false);
-        setParameterValue (ParameterIds::master, master);
+        lastPresetError = read.getErrorMessage();
+        return false;
     }
 
-    setCurrentPreset (name, true, false);
+    const auto generation = restoreGeneration.load();
+    beginUndoTransaction ("Load User Preset");
+    suspendProcessing (true);
+
+    const auto applied = changeStateUnlessRestoredSince (generation, [this, &name, &tree]
+                                                         {
+                                                             {
+                                                                 const ScopedModifiedTrackingSuppression suppression (*this);
+                                                                 const auto master = getPlainParameterValue (ParameterIds::master);
+                                                                 applyStateTree (tree, false);
+                                                                 setParameterValue (ParameterIds::master, master);
+                                                             }
+
+                                                             setCurrentPreset (name, true, false); });
+
     endUndoTransaction();
     suspendProcessing (false);
-    return true;
+
+    if (! applied)
+        lastPresetError = "the host restored a project at the same moment";
+
+    return applied;
 }
 
 bool BrevalonAudioProcessor::deleteUserPreset (const juce::String& name)
 {
-    if (! userDataLibrary.getPresetLibrary().deletePreset (name))
+    const auto deleted = userDataLibrary.getPresetLibrary().deletePreset (name);
+
+    if (deleted.failed())
+    {
+        lastPresetError = deleted.getErrorMessage();
         return false;
+    }
 
     if (isCurrentPresetUser() && getCurrentPresetName().equalsIgnoreCase (name))
         setCurrentPreset ("Presets", false, false);
@@ -261,8 +302,13 @@ bool BrevalonAudioProcessor::deleteUserPreset (const juce::String& name)
 
 bool BrevalonAudioProcessor::renameUserPreset (const juce::String& oldName, const juce::String& newName)
 {
-    if (! userDataLibrary.getPresetLibrary().renamePreset (oldName, newName))
+    const auto renamed = userDataLibrary.getPresetLibrary().renamePreset (oldName, newName);
+
+    if (renamed.failed())
+    {
+        lastPresetError = renamed.getErrorMessage();
         return false;
+    }
 
     if (isCurrentPresetUser() && getCurrentPresetName().equalsIgnoreCase (oldName))
         setCurrentPreset (newName, true, false);
@@ -379,6 +425,8 @@ void BrevalonAudioProcessor::setCurrentPreset (const juce::String& name, bool is
 //==============================================================================
 void BrevalonAudioProcessor::beginUndoTransaction (const juce::String& name)
 {
+    resetHistoryIfPending();
+
     if (undoRedoInProgress.load() || transactionOpen)
         return;
 
@@ -389,6 +437,8 @@ void BrevalonAudioProcessor::beginUndoTransaction (const juce::String& name)
 
 void BrevalonAudioProcessor::endUndoTransaction()
 {
+    resetHistoryIfPending();
+
     if (! transactionOpen)
         return;
 
@@ -399,6 +449,7 @@ void BrevalonAudioProcessor::endUndoTransaction()
     if (! before.isValid())
         return;
 
+    historyStepGeneration = restoreGeneration.load();
     const auto after = createStateTree().createCopy();
 
     if (! before.isEquivalentTo (after))
@@ -411,18 +462,22 @@ void BrevalonAudioProcessor::discardUndoTransaction()
     transactionOpen = false;
 }
 
-bool BrevalonAudioProcessor::canUndo() const { return undoManager.canUndo(); }
-bool BrevalonAudioProcessor::canRedo() const { return undoManager.canRedo(); }
+// A restore that the message thread has not yet caught up with has already ended the history.
+bool BrevalonAudioProcessor::canUndo() const { return ! historyResetPending.load() && undoManager.canUndo(); }
+bool BrevalonAudioProcessor::canRedo() const { return ! historyResetPending.load() && undoManager.canRedo(); }
 
 void BrevalonAudioProcessor::undo() { stepUndoHistory (false); }
 void BrevalonAudioProcessor::redo() { stepUndoHistory (true); }
 
 void BrevalonAudioProcessor::stepUndoHistory (bool forward)
 {
+    resetHistoryIfPending();
+
     if (! (forward ? canRedo() : canUndo()) || undoRedoInProgress.exchange (true))
         return;
 
     discardUndoTransaction();
+    historyStepGeneration = restoreGeneration.load();
 
     {
         const ScopedModifiedTrackingSuppression suppression (*this);
@@ -434,4 +489,31 @@ void BrevalonAudioProcessor::stepUndoHistory (bool forward)
     }
 
     undoRedoInProgress.store (false);
+    resetHistoryIfPending();
+}
+
+bool BrevalonAudioProcessor::applyUndoSnapshot (const juce::ValueTree& state)
+{
+    return changeStateUnlessRestoredSince (historyStepGeneration, [this, &state]
+                                           { applyStateTree (state, true); });
+}
+
+void BrevalonAudioProcessor::resetHistoryIfPending()
+{
+    if (undoRedoInProgress.load() || ! historyResetPending.exchange (false))
+        return;
+
+    discardUndoTransaction();
+    undoManager.clearUndoHistory();
+}
+
+bool BrevalonAudioProcessor::changeStateUnlessRestoredSince (juce::uint32 generation, const std::function<void()>& change)
+{
+    const juce::ScopedLock lock (getCallbackLock());
+
+    if (restoreGeneration.load() != generation)
+        return false;
+
+    change();
+    return true;
 }

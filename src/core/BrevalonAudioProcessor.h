@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 
 /** One instance of the effect, created by the host through createPluginFilter().
     Owns the parameter tree, the signal-processing state, the meter values, the preset and undo
@@ -85,6 +86,7 @@ public:
     bool canRedo() const override;
     void undo() override;
     void redo() override;
+    juce::String getLastPresetError() const override { return lastPresetError; }
 
     bool isCurrentPresetModified() const noexcept { return currentPresetModified.load(); }
 
@@ -110,6 +112,11 @@ public:
     void beginUndoTransaction (const juce::String& name);
     void endUndoTransaction();
     void discardUndoTransaction();
+
+    /** Applies an undo snapshot for the running undo, redo or recording step, unless a host
+        restored a project since that step began (the project then wins and the history goes).
+        False when nothing was applied. Message thread, from FullStateUndoAction. */
+    bool applyUndoSnapshot (const juce::ValueTree& state);
 
     /** The user preset files and the settings-file options; message thread. */
     const UserDataLibrary& getUserDataLibrary() const noexcept { return userDataLibrary; }
@@ -151,9 +158,32 @@ private:
     /** Audio thread: one host block through the chain, with "power" forced off when bypassed. */
     void processChain (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
 
+    /** Empties the history on the message thread once a host restored a project from another
+        thread. */
+    class HistoryReset : public juce::AsyncUpdater
+    {
+    public:
+        explicit HistoryReset (BrevalonAudioProcessor& p) :
+            processor (p) {}
+        ~HistoryReset() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { processor.resetHistoryIfPending(); }
+
+    private:
+        BrevalonAudioProcessor& processor;
+    };
+
     /** One step back (forward = false) or forward through the history, with the re-entrancy guard;
         message thread. */
     void stepUndoHistory (bool forward);
+
+    /** Drops the open transaction and the whole history if a host restore asked for it, unless an
+        undo step is running (it is done once that step has returned). Message thread. */
+    void resetHistoryIfPending();
+
+    /** Runs the change under the callback lock unless a host restore came in after generation was
+        read, so that a restore on a host thread is never overwritten by a change that began before
+        it. True when the change ran. */
+    bool changeStateUnlessRestoredSince (juce::uint32 generation, const std::function<void()>& change);
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -188,6 +218,17 @@ private:
     bool transactionOpen = false;
     juce::ValueTree transactionStartState;
     std::atomic<bool> undoRedoInProgress { false };
+
+    // Host restores may come from any thread, while the history belongs to the message thread.
+    // Every restore bumps the generation under the callback lock and asks the message thread to
+    // empty the history; history steps and preset loads note the generation when they begin.
+    std::atomic<juce::uint32> restoreGeneration { 0 };
+    std::atomic<bool> historyResetPending { false };
+    juce::uint32 historyStepGeneration = 0; // message thread
+    HistoryReset historyReset { *this };
+
+    // Why the last failed preset operation failed, in plain words; message thread.
+    juce::String lastPresetError;
 
     /** Sets a parameter from a value in its own units, snapped and clamped to its range, and
         tells the host. Does nothing for an unknown ID. */

@@ -28,6 +28,5 @@ bool FullStateUndoAction::apply (const UndoSnapshot& state)
         return false;
 
     const BrevalonAudioProcessor::ScopedModifiedTrackingSuppression suppression (processor);
-    processor.applyStateTree (state.toTree(), true);
-    return true;
+    return processor.applyUndoSnapshot (state.toTree());
 }

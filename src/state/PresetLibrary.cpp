@@ -1,25 +1,58 @@
 #include "state/PresetLibrary.h"
 
+#include "state/SafeFile.h"
 #include "state/StateXml.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace
 {
-const juce::String allowedCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 _-");
 const juce::String presetExtension (".xml");
+
+// What no file system we ship for accepts in a file name; control characters are added below.
+const juce::String forbiddenCharacters ("<>:\"/\\|?*");
+
+juce::String controlCharacters()
+{
+    juce::String controls;
+
+    for (juce::juce_wchar c = 1; c < 0x20; ++c)
+        controls += juce::String::charToString (c);
+
+    return controls + juce::String::charToString (0x7f);
+}
+
+bool isReservedDeviceName (const juce::String& name)
+{
+    const auto base = name.upToFirstOccurrenceOf (".", false, false).trimEnd();
+
+    for (auto* device : { "CON", "PRN", "AUX", "NUL" })
+        if (base.equalsIgnoreCase (device))
+            return true;
+
+    return base.length() == 4 && (base.startsWithIgnoreCase ("COM") || base.startsWithIgnoreCase ("LPT"))
+           && base.getLastCharacter() >= '1' && base.getLastCharacter() <= '9';
+}
 
 // One rename, nothing else: JUCE's own move falls back to copying when a rename fails, and a
 // copy that fails midway would leave a truncated preset (or first delete an empty folder in the
-// way). On POSIX the rename replaces an existing file in one step; Windows' MoveFileEx does the
-// same through replaceFileIn.
-bool renameInOneStep (const juce::File& source, const juce::File& target)
+// way).
+juce::Result renameInOneStep (const juce::File& source, const juce::File& target)
 {
 #if JUCE_WINDOWS
-    return target.exists() ? source.replaceFileIn (target) : source.moveFileTo (target);
+    return source.moveFileTo (target) ? juce::Result::ok() : juce::Result::fail ("the file could not be renamed");
 #else
-    return std::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    if (std::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+        return juce::Result::ok();
+
+    return juce::Result::fail (SafeFile::describeError (errno));
 #endif
+}
+
+juce::Result missingOrNotAFile (const juce::File& file)
+{
+    return juce::Result::fail (file.exists() ? "it is not a regular file" : "the file no longer exists");
 }
 } // namespace
 
@@ -38,24 +71,39 @@ juce::File PresetLibrary::dataFolderFor (const ProductInfo& info)
 
 juce::String PresetLibrary::sanitisePresetName (const juce::String& name)
 {
-    const auto filtered = name.trim().retainCharacters (allowedCharacters);
-    return filtered.isEmpty() ? juce::String ("Preset") : filtered;
+    static const auto dropped = forbiddenCharacters + controlCharacters();
+    const auto kept = name.trim().removeCharacters (dropped);
+
+    // Only dots would name the folder itself or its parent on some systems.
+    if (kept.isEmpty() || kept.containsOnly ("."))
+        return "Preset";
+
+    return isReservedDeviceName (kept) ? "_" + kept : kept;
 }
 
-bool PresetLibrary::parsePresetText (const juce::String& text, juce::ValueTree& tree)
+juce::Result PresetLibrary::parsePreset (const void* data, size_t numBytes, juce::ValueTree& tree)
 {
-    if (auto xml = StateXml::parse (text))
-    {
-        auto parsed = juce::ValueTree::fromXml (*xml);
+    juce::ValueTree parsed;
 
-        if (StateXml::normaliseNumbers (parsed))
-        {
-            tree = parsed;
-            return true;
-        }
-    }
+    if (StateXml::readTree (data, numBytes, parsed).failed())
+        return juce::Result::fail ("the file is not an XML document or is incomplete");
 
-    return false;
+    if (StateXml::normaliseNumbers (parsed).failed())
+        return juce::Result::fail ("a parameter in the file has no numeric value");
+
+    tree = parsed;
+    return juce::Result::ok();
+}
+
+juce::Result PresetLibrary::readPresetFile (const juce::File& file, juce::ValueTree& tree)
+{
+    juce::MemoryBlock contents;
+    const auto read = SafeFile::read (file, StateXml::maxDocumentBytes, contents);
+
+    if (read.failed())
+        return read;
+
+    return parsePreset (contents.getData(), contents.getSize(), tree);
 }
 
 void PresetLibrary::setDataFolder (const juce::File& folder)
@@ -71,14 +119,24 @@ juce::File PresetLibrary::getPresetsFolder() const
 
 juce::File PresetLibrary::getPresetFile (const juce::String& name) const
 {
+    return getListedPresetFile (sanitisePresetName (name));
+}
+
+juce::File PresetLibrary::getListedPresetFile (const juce::String& listedName) const
+{
     const auto folder = getPresetsFolder();
 
-    if (folder == juce::File())
+#if JUCE_WINDOWS
+    const auto separators = forbiddenCharacters;
+#else
+    const juce::String separators ("/");
+#endif
+
+    if (folder == juce::File() || listedName.isEmpty() || listedName.containsAnyOf (separators) || listedName == "." || listedName == "..")
         return {};
 
-    // getChildFile would resolve "..", separators or an absolute path; the filtered name holds
-    // none of them, and the check below keeps it that way.
-    const auto file = folder.getChildFile (sanitisePresetName (name) + presetExtension);
+    // Not getChildFile: it would read a leading '~' as a home folder.
+    const juce::File file (folder.getFullPathName() + juce::File::getSeparatorString() + listedName + presetExtension);
     return file.getParentDirectory() == folder ? file : juce::File();
 }
 
@@ -91,85 +149,79 @@ juce::StringArray PresetLibrary::listPresetNames() const
         return names;
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*" + presetExtension, juce::File::findFiles))
-        names.add (entry.getFile().getFileNameWithoutExtension());
+        if (SafeFile::isRegularFile (entry.getFile()))
+            names.add (entry.getFile().getFileNameWithoutExtension());
 
     names.sort (true);
     return names;
 }
 
-bool PresetLibrary::writePreset (const juce::String& name, const juce::ValueTree& tree) const
+juce::Result PresetLibrary::writePreset (const juce::String& name, const juce::ValueTree& tree) const
 {
     const auto target = getPresetFile (name);
 
     if (target == juce::File())
-        return false;
+        return juce::Result::fail ("the presets folder is unknown");
 
     const auto folder = target.getParentDirectory();
 
-    if (! folder.createDirectory().wasOk())
-        return false;
+    if (! folder.isDirectory() && folder.createDirectory().failed())
+        return juce::Result::fail ("the presets folder could not be created");
 
     const auto xml = tree.createXml();
 
     if (xml == nullptr)
-        return false;
+        return juce::Result::fail ("the preset could not be put into words");
 
-    // Hidden and without the preset extension, so a write cut short is never listed.
-    const auto temp = folder.getChildFile (".write-" + juce::Uuid().toDashedString() + ".partial");
-    bool written = false;
-
-    {
-        juce::FileOutputStream out (temp);
-
-        if (out.openedOk())
-        {
-            xml->writeTo (out, juce::XmlElement::TextFormat());
-            out.flush();
-            written = out.getStatus().wasOk();
-        }
-    }
-
-    if (written && renameInOneStep (temp, target))
-        return true;
-
-    temp.deleteFile();
-    return false;
+    juce::MemoryOutputStream text;
+    xml->writeTo (text, juce::XmlElement::TextFormat());
+    return SafeFile::replace (target, text.getData(), text.getDataSize());
 }
 
-bool PresetLibrary::readPreset (const juce::String& name, juce::ValueTree& tree) const
+juce::Result PresetLibrary::readPreset (const juce::String& listedName, juce::ValueTree& tree) const
 {
-    const auto file = getPresetFile (name);
+    const auto file = getListedPresetFile (listedName);
 
-    if (file == juce::File() || ! file.existsAsFile())
-        return false;
+    if (file == juce::File())
+        return juce::Result::fail ("the name is no file name");
 
-    // Read as text first: a document parsed straight from a file could pull in other files
-    // through its DTD.
-    juce::MemoryBlock contents;
-
-    if (! file.loadFileAsData (contents))
-        return false;
-
-    juce::String text;
-    return StateXml::decodeUtf8 (contents.getData(), contents.getSize(), text) && parsePresetText (text, tree);
+    return readPresetFile (file, tree);
 }
 
-bool PresetLibrary::deletePreset (const juce::String& name) const
+juce::Result PresetLibrary::deletePreset (const juce::String& listedName) const
 {
-    const auto file = getPresetFile (name);
-    return file != juce::File() && file.existsAsFile() && file.deleteFile();
+    const auto file = getListedPresetFile (listedName);
+
+    if (file == juce::File())
+        return juce::Result::fail ("the name is no file name");
+
+    if (! SafeFile::isRegularFile (file))
+        return missingOrNotAFile (file);
+
+    errno = 0;
+
+    if (file.deleteFile())
+        return juce::Result::ok();
+
+    return juce::Result::fail (errno != 0 ? SafeFile::describeError (errno) : juce::String ("the file could not be deleted"));
 }
 
-bool PresetLibrary::renamePreset (const juce::String& oldName, const juce::String& newName) const
+juce::Result PresetLibrary::renamePreset (const juce::String& listedName, const juce::String& newName) const
 {
-    const auto source = getPresetFile (oldName);
+    const auto source = getListedPresetFile (listedName);
     const auto target = getPresetFile (newName);
 
-    if (source == juce::File() || target == juce::File() || newName.trim().isEmpty())
-        return false;
+    if (source == juce::File() || target == juce::File())
+        return juce::Result::fail ("the name is no file name");
 
-    if (! source.existsAsFile() || target.exists())
-        return false;
+    if (newName.trim().isEmpty())
+        return juce::Result::fail ("the new name is empty");
+
+    if (! SafeFile::isRegularFile (source))
+        return missingOrNotAFile (source);
+
+    if (target.exists() || target.isSymbolicLink())
+        return juce::Result::fail ("a preset or folder named \"" + target.getFileNameWithoutExtension() + "\" is in the way");
 
     return renameInOneStep (source, target);
 }

@@ -6,7 +6,8 @@
 
 /** The user preset files: one XML file per preset, directly inside the presets folder.
     Works on files only and knows nothing of the processor. Until a data folder is set, every
-    operation fails and the listing is empty. Message thread. */
+    operation fails and the listing is empty. Failures carry the reason in plain words
+    ("there is no room left on the disk"). Message thread. */
 class PresetLibrary
 {
 public:
@@ -16,34 +17,49 @@ public:
         an invalid File when the platform gives no absolute application-data folder. */
     static juce::File dataFolderFor (const ProductInfo& info);
 
-    /** Trims white space, then keeps only ASCII letters, digits, space, '_' and '-'; "Preset"
-        when nothing is left. The result is a plain file name: no separators, no "..". */
+    /** The file name (without extension) that a typed preset name is saved under: trimmed, with
+        the characters that some file system refuses dropped (control characters and
+        < > : " / \ | ? *), and "_" put before a name that Windows reserves for a device ("CON",
+        "com1.x"); "Preset" when nothing is left. Letters and digits of every script stay, and so
+        does every name made only of ASCII letters, digits, space, '_' and '-'. */
     static juce::String sanitisePresetName (const juce::String& name);
 
-    /** Reads a preset document. False, with the tree untouched, for text that is not a usable
-        preset: no root element, a DTD, too much markup, or non-finite parameter values. */
-    static bool parsePresetText (const juce::String& text, juce::ValueTree& tree);
+    /** Reads a preset file of at most StateXml::maxDocumentBytes, that is a regular file, and
+        holds one complete document whose parameter values are numbers. Never waits on a FIFO or
+        a device. The tree is untouched on failure. */
+    static juce::Result readPresetFile (const juce::File& file, juce::ValueTree& tree);
+
+    /** The same checks on a preset file's bytes. */
+    static juce::Result parsePreset (const void* data, size_t numBytes, juce::ValueTree& tree);
 
     /** An invalid or relative folder leaves the library unusable. */
     void setDataFolder (const juce::File& folder);
 
     juce::File getDataFolder() const { return dataFolder; }
     juce::File getPresetsFolder() const;
+
+    /** Where a preset typed under this name is saved: the presets folder, the sanitised name and
+        ".xml". */
     juce::File getPresetFile (const juce::String& name) const;
 
-    /** Names of the *.xml files directly in the presets folder, sorted ignoring case. Never
-        creates the folder. */
+    /** The file of a listed preset: exactly the name plus ".xml" in the presets folder, so that
+        a listed name always acts on the file it was listed for. Invalid for a name that is no
+        plain file name. */
+    juce::File getListedPresetFile (const juce::String& listedName) const;
+
+    /** Names of the regular *.xml files directly in the presets folder (also through links),
+        sorted ignoring case. Never creates the folder. */
     juce::StringArray listPresetNames() const;
 
-    /** Writes the tree's XML beside the target and then moves it over the target, so a write
-        that fails midway leaves any earlier file of that name intact. */
-    bool writePreset (const juce::String& name, const juce::ValueTree& tree) const;
-    bool readPreset (const juce::String& name, juce::ValueTree& tree) const;
-    bool deletePreset (const juce::String& name) const;
+    /** Writes the tree's XML under the typed name (getPresetFile), replacing any earlier preset
+        of that file name only once every byte of the new one is on the disk. */
+    juce::Result writePreset (const juce::String& name, const juce::ValueTree& tree) const;
 
-    /** Fails when the old file is missing, the new name is blank, or a file or folder already
-        has the new file name. */
-    bool renamePreset (const juce::String& oldName, const juce::String& newName) const;
+    /** Reads, deletes or renames the preset listed under this name (getListedPresetFile). A
+        rename moves it to the file of the typed new name and never replaces an existing one. */
+    juce::Result readPreset (const juce::String& listedName, juce::ValueTree& tree) const;
+    juce::Result deletePreset (const juce::String& listedName) const;
+    juce::Result renamePreset (const juce::String& listedName, const juce::String& newName) const;
 
 private:
     juce::File dataFolder;

@@ -21,6 +21,10 @@ public:
     virtual juce::String getCurrentPresetDisplayName() const = 0;
     virtual bool isCurrentPresetUser() const = 0;
 
+    /** Why the last save, load, rename or delete that returned false failed, in plain words
+        ("there is no room left on the disk"); empty when no reason is known. */
+    virtual juce::String getLastPresetError() const { return {}; }
+
     virtual bool canUndo() const { return false; }
     virtual bool canRedo() const { return false; }
     virtual void undo() {}

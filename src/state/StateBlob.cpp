@@ -36,18 +36,11 @@ juce::ValueTree StateBlob::read (const void* data, int sizeInBytes)
         return {};
 
     const auto textLength = std::min (sizeInBytes - headerSize, static_cast<int> (declaredLength));
-    juce::String text;
+    juce::ValueTree tree;
 
-    if (! StateXml::decodeUtf8 (bytes + headerSize, static_cast<size_t> (textLength), text))
+    if (StateXml::readTree (bytes + headerSize, static_cast<size_t> (textLength), tree).failed()
+        || StateXml::normaliseNumbers (tree).failed())
         return {};
 
-    if (auto xml = StateXml::parse (text))
-    {
-        auto tree = juce::ValueTree::fromXml (*xml);
-
-        if (StateXml::normaliseNumbers (tree))
-            return tree;
-    }
-
-    return {};
+    return tree;
 }

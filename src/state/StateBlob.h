@@ -14,8 +14,8 @@ public:
     static void write (const juce::ValueTree& tree, juce::MemoryBlock& destData);
 
     /** The tree a blob holds, or an invalid tree when the bytes are not a usable blob: too
-        short, wrong magic, a length of zero or less, text that does not parse as XML, or
-        parameter values that are not finite numbers. A length beyond the data present is cut
-        to the data present. The root tag is not checked. */
+        short, wrong magic, a length of zero or less, XML text beyond 1 MiB or not one complete,
+        well-formed document, or values of our parameters that are not finite numbers. A length
+        beyond the data present is cut to the data present. The root tag is not checked. */
     static juce::ValueTree read (const void* data, int sizeInBytes);
 };

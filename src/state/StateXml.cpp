@@ -1,114 +1,462 @@
 #include "state/StateXml.h"
 
+#include "core/ParameterIds.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
-bool StateXml::decodeUtf8 (const void* data, size_t numBytes, juce::String& text)
+namespace
 {
-    if (data == nullptr)
-        return false;
-
-    const auto* bytes = static_cast<const char*> (data);
-    const auto* end = static_cast<const char*> (std::memchr (bytes, 0, numBytes));
-    auto length = end != nullptr ? static_cast<size_t> (end - bytes) : numBytes;
-
-    if (length >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
-    {
-        bytes += 3;
-        length -= 3;
-    }
-
-    if (length > static_cast<size_t> (std::numeric_limits<int>::max()))
-        return false;
-
-    // Every byte after a lead byte must be a continuation byte; JUCE's own check leaves that
-    // out and accepts the ranges only.
+// Every byte after a lead byte must be a continuation byte, and no sequence may be overlong,
+// encode a surrogate or go beyond Unicode; JUCE's strings would otherwise read past the end.
+bool isValidUtf8 (const unsigned char* bytes, size_t length)
+{
     for (size_t i = 0; i < length;)
     {
-        const auto lead = static_cast<unsigned char> (bytes[i]);
-        const size_t extra = lead < 0x80 ? 0 : lead >= 0xc2 && lead < 0xe0 ? 1
-                                           : lead >= 0xe0 && lead < 0xf0   ? 2
-                                           : lead >= 0xf0 && lead <= 0xf4  ? 3
-                                                                           : 4;
+        const auto lead = bytes[i];
 
-        if (extra == 4 || i + extra >= length)
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        size_t extra = 0;
+        unsigned char low = 0x80, high = 0xbf;
+
+        if (lead >= 0xc2 && lead <= 0xdf)
+            extra = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            extra = 2;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            extra = 3;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf;
+        }
+        else
             return false;
 
-        for (size_t k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char> (bytes[i + k]) & 0xc0) != 0x80)
+        if (length - i <= extra || bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+
+        for (size_t k = 2; k <= extra; ++k)
+            if ((bytes[i + k] & 0xc0) != 0x80)
                 return false;
 
         i += extra + 1;
     }
 
-    if (! juce::CharPointer_UTF8::isValidString (bytes, static_cast<int> (length)))
-        return false;
-
-    text = juce::String::fromUTF8 (bytes, static_cast<int> (length));
     return true;
 }
 
-namespace
+void appendUtf8 (std::string& out, juce::uint32 c)
 {
-// JUCE keeps every copy of a repeated attribute: a ValueTree reads the first, while writing the
-// tree back out keeps the last, so a saved state would no longer say what was restored.
-bool hasRepeatedAttributes (const juce::XmlElement& element)
-{
-    const auto count = element.getNumAttributes();
-
-    for (int i = 0; i < count; ++i)
-        for (int j = i + 1; j < count; ++j)
-            if (element.getAttributeName (i) == element.getAttributeName (j))
-                return true;
-
-    // The markup bound keeps this recursion shallow.
-    for (auto* child : element.getChildIterator())
-        if (hasRepeatedAttributes (*child))
-            return true;
-
-    return false;
+    if (c < 0x80)
+        out += static_cast<char> (c);
+    else if (c < 0x800)
+    {
+        out += static_cast<char> (0xc0 | (c >> 6));
+        out += static_cast<char> (0x80 | (c & 0x3f));
+    }
+    else if (c < 0x10000)
+    {
+        out += static_cast<char> (0xe0 | (c >> 12));
+        out += static_cast<char> (0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char> (0x80 | (c & 0x3f));
+    }
+    else
+    {
+        out += static_cast<char> (0xf0 | (c >> 18));
+        out += static_cast<char> (0x80 | ((c >> 12) & 0x3f));
+        out += static_cast<char> (0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char> (0x80 | (c & 0x3f));
+    }
 }
 
-// True when every "&#" starts a complete character reference to a valid code point. JUCE's
-// reader steps past the end of the text on an unterminated hexadecimal reference, and turns a
-// reference to a surrogate or to a number beyond Unicode into a string that is no longer valid
-// UTF-8.
-bool hasOnlyValidCharacterReferences (const juce::String& text)
+bool equalsIgnoringAsciiCase (const char* text, const char* lowerCase, size_t length) noexcept
 {
-    for (auto start = text.indexOf ("&#"); start >= 0; start = text.indexOf (start + 2, "&#"))
+    for (size_t i = 0; i < length; ++i)
     {
-        auto p = text.getCharPointer() + start + 2;
-        const bool hex = *p == 'x' || *p == 'X';
+        auto c = text[i];
 
-        if (hex)
-            ++p;
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char> (c - 'A' + 'a');
 
-        juce::int64 codePoint = 0;
-        int digits = 0;
-
-        for (;; ++p)
-        {
-            const auto c = *p;
-            const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue (c) : (c >= '0' && c <= '9' ? static_cast<int> (c - '0') : -1);
-
-            if (digit < 0)
-                break;
-
-            codePoint = codePoint * (hex ? 16 : 10) + digit;
-
-            if (++digits > 8 || codePoint > 0x10ffff)
-                return false;
-        }
-
-        if (digits == 0 || *p != ';' || codePoint == 0 || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+        if (c != lowerCase[i])
             return false;
     }
 
     return true;
 }
+
+juce::String toString (std::string_view text)
+{
+    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
+}
+
+/** One pass over the document; every step moves forward, so the work is linear in its size. */
+class Parser
+{
+public:
+    Parser (const char* begin, const char* endOfText) :
+        p (begin), end (endOfText) {}
+
+    juce::Result parse (juce::ValueTree& result)
+    {
+        skipSpace();
+
+        // The XML declaration, and no other processing instruction: JUCE's own reader loops
+        // forever on some of them, and we have no use for any.
+        if (startsWith ("<?xml") && (remaining() > 5 && (isSpace (p[5]) || p[5] == '?')))
+        {
+            if (! skipPast ("?>"))
+                return fail ("unterminated XML declaration");
+        }
+
+        if (! skipMisc())
+            return fail ("unexpected markup before the root element");
+
+        if (atEnd() || *p != '<')
+            return fail ("no root element");
+
+        juce::ValueTree root;
+
+        if (! readStartTag (root))
+            return fail (error);
+
+        while (! stack.empty())
+            if (! readContent (root))
+                return fail (error);
+
+        if (! skipMisc() || ! atEnd())
+            return fail ("text or markup after the root element");
+
+        result = root;
+        return juce::Result::ok();
+    }
+
+private:
+    struct OpenElement
+    {
+        std::string_view name;
+        juce::ValueTree tree;
+    };
+
+    const char* p;
+    const char* const end;
+    std::vector<OpenElement> stack;
+    std::unordered_set<std::string_view> attributeNames;
+    std::string value;
+    int elements = 0, attributes = 0;
+    juce::String error;
+
+    static juce::Result fail (const juce::String& why) { return juce::Result::fail (why); }
+
+    bool failWith (const char* why)
+    {
+        error = why;
+        return false;
+    }
+
+    size_t remaining() const noexcept { return static_cast<size_t> (end - p); }
+    bool atEnd() const noexcept { return p >= end; }
+
+    bool startsWith (const char* text) const noexcept
+    {
+        const auto length = std::strlen (text);
+        return remaining() >= length && std::memcmp (p, text, length) == 0;
+    }
+
+    static bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    static bool isNameStart (char c) noexcept
+    {
+        const auto u = static_cast<unsigned char> (c);
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':' || u >= 0x80;
+    }
+
+    static bool isNameChar (char c) noexcept { return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+    void skipSpace() noexcept
+    {
+        while (! atEnd() && isSpace (*p))
+            ++p;
+    }
+
+    bool skipPast (const char* terminator) noexcept
+    {
+        const std::string_view rest (p, remaining());
+        const auto found = rest.find (terminator);
+
+        if (found == std::string_view::npos)
+            return false;
+
+        p += found + std::strlen (terminator);
+        return true;
+    }
+
+    // White space and comments, as allowed around the root element.
+    bool skipMisc() noexcept
+    {
+        for (;;)
+        {
+            skipSpace();
+
+            if (! startsWith ("<!--"))
+                return atEnd() || (*p == '<' && remaining() > 1 && p[1] != '?' && p[1] != '!');
+
+            p += 4;
+
+            if (! skipPast ("-->"))
+                return false;
+        }
+    }
+
+    bool readName (std::string_view& name) noexcept
+    {
+        const auto* start = p;
+
+        if (atEnd() || ! isNameStart (*p))
+            return false;
+
+        while (! atEnd() && isNameChar (*p))
+            ++p;
+
+        name = std::string_view (start, static_cast<size_t> (p - start));
+        return true;
+    }
+
+    // At an '&': a predefined entity (in any letter case, as JUCE reads them) or a character
+    // reference to a valid character, appended to out when given.
+    bool readReference (std::string* out)
+    {
+        ++p;
+
+        if (! atEnd() && *p == '#')
+        {
+            ++p;
+            const bool hex = ! atEnd() && (*p == 'x' || *p == 'X');
+
+            if (hex)
+                ++p;
+
+            juce::uint32 code = 0;
+            int digits = 0;
+
+            for (; ! atEnd() && *p != ';'; ++p, ++digits)
+            {
+                const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue (static_cast<juce::juce_wchar> (static_cast<unsigned char> (*p)))
+                                       : (*p >= '0' && *p <= '9' ? *p - '0' : -1);
+
+                if (digit < 0 || digits >= 8)
+                    return failWith ("malformed character reference");
+
+                code = code * (hex ? 16u : 10u) + static_cast<juce::uint32> (digit);
+            }
+
+            if (atEnd() || digits == 0 || code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+                return failWith ("character reference to no valid character");
+
+            ++p;
+
+            if (out != nullptr)
+                appendUtf8 (*out, code);
+
+            return true;
+        }
+
+        static constexpr std::pair<const char*, char> entities[] = { { "amp;", '&' }, { "lt;", '<' }, { "gt;", '>' }, { "quot;", '"' }, { "apos;", '\'' } };
+
+        for (const auto& [name, character] : entities)
+        {
+            const auto length = std::strlen (name);
+
+            if (remaining() >= length && equalsIgnoringAsciiCase (p, name, length))
+            {
+                p += length;
+
+                if (out != nullptr)
+                    *out += character;
+
+                return true;
+            }
+        }
+
+        return failWith ("unknown entity");
+    }
+
+    bool readAttributeValue()
+    {
+        if (atEnd() || (*p != '"' && *p != '\''))
+            return failWith ("attribute value without quotes");
+
+        const auto quote = *p++;
+        value.clear();
+
+        for (;;)
+        {
+            const auto* start = p;
+
+            while (! atEnd() && *p != quote && *p != '&' && *p != '<')
+                ++p;
+
+            value.append (start, static_cast<size_t> (p - start));
+
+            if (atEnd() || *p == '<')
+                return failWith ("unterminated attribute value");
+
+            if (*p == quote)
+            {
+                ++p;
+                return true;
+            }
+
+            if (! readReference (&value))
+                return false;
+        }
+    }
+
+    // At a '<' that opens an element: reads the tag with its attributes and hangs the element
+    // below the open one (or makes it the root).
+    bool readStartTag (juce::ValueTree& root)
+    {
+        ++p;
+        std::string_view tag;
+
+        if (! readName (tag))
+            return failWith ("element without a name");
+
+        if (++elements > StateXml::maxElements || static_cast<int> (stack.size()) >= StateXml::maxDepth)
+            return failWith ("too many or too deeply nested elements");
+
+        juce::ValueTree node { juce::Identifier (toString (tag)) };
+        attributeNames.clear();
+
+        for (;;)
+        {
+            const auto* beforeSpace = p;
+            skipSpace();
+
+            if (startsWith ("/>") || startsWith (">"))
+                break;
+
+            std::string_view name;
+
+            if (p == beforeSpace || ! readName (name))
+                return failWith ("malformed attribute");
+
+            skipSpace();
+
+            if (atEnd() || *p++ != '=')
+                return failWith ("attribute without a value");
+
+            skipSpace();
+
+            if (! readAttributeValue())
+                return false;
+
+            if (++attributes > StateXml::maxAttributes)
+                return failWith ("too many attributes");
+
+            // JUCE stores binary properties under this prefix and strips it when it reads them.
+            constexpr std::string_view binaryPrefix ("base64:");
+            const bool binary = name.substr (0, binaryPrefix.size()) == binaryPrefix;
+            const auto propertyName = binary ? name.substr (binaryPrefix.size()) : name;
+
+            if (propertyName.empty() || ! attributeNames.insert (propertyName).second)
+                return failWith ("repeated or empty attribute name");
+
+            const auto text = toString (value);
+            juce::MemoryBlock binaryValue;
+
+            if (binary && binaryValue.fromBase64Encoding (text))
+                node.setProperty (juce::Identifier (toString (propertyName)), juce::var (binaryValue), nullptr);
+            else
+                node.setProperty (juce::Identifier (toString (name)), text, nullptr);
+        }
+
+        if (stack.empty())
+            root = node;
+        else
+            stack.back().tree.appendChild (node, nullptr);
+
+        if (*p == '/')
+        {
+            p += 2;
+            return true;
+        }
+
+        ++p;
+        stack.push_back ({ tag, node });
+        return true;
+    }
+
+    // Text up to the next markup inside the open element (dropped, as a ValueTree holds no
+    // text), then that markup.
+    bool readContent (juce::ValueTree& root)
+    {
+        while (! atEnd() && *p != '<')
+        {
+            if (*p == '&')
+            {
+                if (! readReference (nullptr))
+                    return false;
+            }
+            else
+            {
+                ++p;
+            }
+        }
+
+        if (atEnd())
+            return failWith ("unclosed element");
+
+        if (startsWith ("</"))
+        {
+            p += 2;
+            std::string_view name;
+
+            if (! readName (name) || name != stack.back().name)
+                return failWith ("mismatched closing tag");
+
+            skipSpace();
+
+            if (atEnd() || *p++ != '>')
+                return failWith ("malformed closing tag");
+
+            stack.pop_back();
+            return true;
+        }
+
+        if (startsWith ("<!--"))
+        {
+            p += 4;
+            return skipPast ("-->") || failWith ("unterminated comment");
+        }
+
+        if (startsWith ("<![CDATA["))
+        {
+            p += 9;
+            return skipPast ("]]>") || failWith ("unterminated CDATA section");
+        }
+
+        if (startsWith ("<?") || startsWith ("<!"))
+            return failWith ("processing instruction or declaration inside the document");
+
+        return readStartTag (root);
+    }
+};
 
 std::string trimmedUtf8 (const juce::String& text)
 {
@@ -156,59 +504,59 @@ bool flagValue (const juce::String& text)
     const auto result = std::from_chars (digits.data(), digits.data() + digits.size(), number);
     return result.ec == std::errc::result_out_of_range || (result.ec == std::errc() && number != 0);
 }
+
+bool isParameterId (const juce::String& id)
+{
+    for (auto* known : ParameterIds::all)
+        if (id == known)
+            return true;
+
+    return false;
+}
 } // namespace
 
-std::unique_ptr<juce::XmlElement> StateXml::parse (const juce::String& text)
+juce::Result StateXml::readTree (const void* data, size_t numBytes, juce::ValueTree& tree)
 {
-    int markupCount = 0;
+    if (data == nullptr)
+        return juce::Result::fail ("no data");
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        if (*p == '<' && ++markupCount > maxMarkupCount)
-            return {};
+    if (numBytes > maxDocumentBytes)
+        return juce::Result::fail ("document larger than 1 MiB");
 
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
-        return {};
+    const auto* bytes = static_cast<const char*> (data);
+    const auto* zero = static_cast<const char*> (std::memchr (bytes, 0, numBytes));
+    auto length = zero != nullptr ? static_cast<size_t> (zero - bytes) : numBytes;
 
-    // JUCE's reader loops forever on a processing instruction followed by text inside an
-    // element; only the leading XML declaration may use "<?".
-    auto afterDeclaration = text.trimStart();
-
-    if (afterDeclaration.startsWith ("<?xml"))
+    if (length >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
     {
-        const auto end = afterDeclaration.indexOf ("?>");
-
-        if (end < 0)
-            return {};
-
-        afterDeclaration = afterDeclaration.substring (end + 2);
+        bytes += 3;
+        length -= 3;
     }
 
-    if (afterDeclaration.contains ("<?") || ! hasOnlyValidCharacterReferences (text))
-        return {};
+    if (! isValidUtf8 (reinterpret_cast<const unsigned char*> (bytes), length))
+        return juce::Result::fail ("malformed UTF-8");
 
-    auto xml = juce::XmlDocument::parse (text);
-
-    if (xml == nullptr || hasRepeatedAttributes (*xml))
-        return {};
-
-    return xml;
+    return Parser (bytes, bytes + length).parse (tree);
 }
 
-bool StateXml::normaliseNumbers (juce::ValueTree& tree)
+juce::Result StateXml::normaliseNumbers (juce::ValueTree& tree)
 {
     if (! tree.isValid())
-        return false;
+        return juce::Result::fail ("no state");
 
-    static const juce::Identifier valueId ("value");
+    static const juce::Identifier paramType ("PARAM"), idId ("id"), valueId ("value");
 
     for (auto child : tree)
     {
+        if (! child.hasType (paramType) || ! isParameterId (child.getProperty (idId).toString()))
+            continue;
+
         if (const auto* value = child.getPropertyPointer (valueId))
         {
             double number = 0.0;
 
             if (! parseWholeNumber (value->toString(), number) || ! std::isfinite (number))
-                return false;
+                return juce::Result::fail ("parameter value that is not a number");
 
             child.setProperty (valueId, number, nullptr);
         }
@@ -222,5 +570,5 @@ bool StateXml::normaliseNumbers (juce::ValueTree& tree)
         if (const auto* value = tree.getPropertyPointer (id))
             tree.setProperty (id, flagValue (value->toString()), nullptr);
 
-    return true;
+    return juce::Result::ok();
 }

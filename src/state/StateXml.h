@@ -3,36 +3,40 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstddef>
-#include <memory>
 
-/** Parsing and checking of state and preset XML that comes from outside the plug-in (host
-    projects, files in the presets folder). Both may hold anything, so nothing here trusts them. */
+/** Reading of state and preset XML that comes from outside the plug-in (host projects, files in
+    the presets folder, the settings file). All of it may hold anything, so nothing here trusts it:
+    a document is taken only when it is complete and well formed, and the work is linear in its
+    size, so any input up to the size cap is decided in a few milliseconds. Any thread. */
 class StateXml
 {
 public:
-    /** Upper bound on the '<' characters of a document we agree to parse. JUCE's XML reader and
-        ValueTree recurse once per nesting level; this bound keeps that recursion far from the
-        stack limit of any host thread. A real state or preset has a dozen elements. */
-    static constexpr int maxMarkupCount = 256;
+    /** Largest document, in bytes, that we agree to read; a real one is well under 2 KiB. */
+    static constexpr size_t maxDocumentBytes = size_t { 1 } << 20;
 
-    /** Decodes bytes as UTF-8 text up to the first zero byte (or the end), skipping a leading
-        byte-order mark. False for malformed UTF-8, which JUCE's strings would otherwise read
-        past the end of. */
-    static bool decodeUtf8 (const void* data, size_t numBytes, juce::String& text);
+    /** Bounds on the elements of a document, on their nesting and on all their attributes
+        together. The trees that JUCE builds from a document are copied, compared and freed
+        recursively, and their properties are found by a linear search; these keep all of that
+        small. A real state has a dozen elements, two levels and 28 attributes. */
+    static constexpr int maxElements = 256;
+    static constexpr int maxDepth = 32;
+    static constexpr int maxAttributes = 1024;
 
-    /** Parses the text into its root element, or returns null. Refuses documents with a DTD
-        (entity expansion can recurse without end or read other files) and documents with more
-        than maxMarkupCount markup characters, processing instructions after the declaration,
-        character references that are unterminated or name no valid character,
-        and documents that repeat an attribute within an
-        element (not well-formed XML). */
-    static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+    /** Reads UTF-8 bytes, up to the first zero byte and after an optional byte-order mark, as one
+        complete, well-formed document, and sets the tree from its root element as JUCE's
+        ValueTree::fromXml would (the tag becomes the type, attributes become properties,
+        text is dropped). Refused, with the tree untouched: malformed UTF-8, more than
+        maxDocumentBytes, a missing root or anything after it but comments and white space,
+        unclosed or mismatched tags, repeated attributes, a DTD, processing instructions other
+        than the leading XML declaration, unknown entities, character references to no valid
+        character, and documents beyond the element, depth or attribute bounds. */
+    static juce::Result readTree (const void* data, size_t numBytes, juce::ValueTree& tree);
 
-    /** Turns the texts that the plug-in reads as numbers into numbers: every child's "value"
-        and the root's saved window size become doubles, the root's three flags become bools.
-        JUCE's own conversion of such texts overflows signed integers on long digit runs and
-        depends on nothing but luck for what it makes of them. False, with the tree partly
-        converted, for an invalid tree or a "value" that is not wholly a finite number: a NaN
-        or infinity there would reach the audio thread as a parameter value. */
-    static bool normaliseNumbers (juce::ValueTree& tree);
+    /** Turns the texts that the plug-in reads as numbers into numbers: the "value" of every
+        "PARAM" child whose "id" names one of our parameters becomes a double, and the root's
+        saved window size and three flags become a double and bools. Other children are left as
+        they are, whatever they hold. Refused, with the tree partly converted, for an invalid
+        tree or a parameter "value" that is not wholly a finite number: a NaN or infinity there
+        would reach the audio thread. */
+    static juce::Result normaliseNumbers (juce::ValueTree& tree);
 };

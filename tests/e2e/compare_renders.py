@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Compares two WAV renders of the same material that may start at different points: finds the
 offset between them, then reports the largest and the RMS difference over the overlap.
-Usage: compare_renders.py REFERENCE.wav OTHER.wav MAX_ABS_DIFF [MAX_OFFSET_SAMPLES [SKIP_SAMPLES [MAX_RMS_DB]]]
+Usage: compare_renders.py REFERENCE.wav OTHER.wav MAX_ABS_DIFF [MAX_OFFSET_SAMPLES [SKIP_SAMPLES [MAX_RMS_DB [EXPECTED_OFFSET]]]]
 The first SKIP_SAMPLES of the overlap are left out: a DAW's export may begin with a short silence
-and a gain ramp of its own.
-Exit 0 when the largest difference is within MAX_ABS_DIFF, 1 otherwise, 2 on unreadable input."""
+and a gain ramp of its own. The offset is searched within MAX_OFFSET_SAMPLES either way, so a
+wrong one is reported by its size; with EXPECTED_OFFSET any other offset fails.
+Exit 0 when the offset is as expected and the largest difference within MAX_ABS_DIFF, 1 when the
+renders differ, 2 on unreadable input, 3 when the offset is not the one expected."""
 
 import math
 import struct
@@ -90,6 +92,7 @@ def main():
     limit = int(sys.argv[4]) if len(sys.argv) > 4 else 48000
     skip = int(sys.argv[5]) if len(sys.argv) > 5 else 0
     max_rms_db = float(sys.argv[6]) if len(sys.argv) > 6 else math.inf
+    expected_offset = int(sys.argv[7]) if len(sys.argv) > 7 else None
     try:
         rate_a, a = read_wav(sys.argv[1])
         rate_b, b = read_wav(sys.argv[2])
@@ -121,6 +124,9 @@ def main():
     if overlap < len(a[0]) // 2:
         print("compare: the renders overlap too little", file=sys.stderr)
         return 1
+    if expected_offset is not None and offset != expected_offset:
+        print(f"compare: the second render is offset by {offset} samples, expected {expected_offset}", file=sys.stderr)
+        return 3
     return 0 if worst <= float(sys.argv[3]) and db(rms) <= max_rms_db else 1
 
 

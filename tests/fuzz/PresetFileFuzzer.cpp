@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     using namespace FuzzSupport;
     initialiseOnce();
 
-    if (size > 1 << 20)
+    if (size > StateXml::maxDocumentBytes + 16)
         return 0;
 
     BrevalonAudioProcessor processor;
@@ -28,13 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto loaded = processor.loadUserPreset ("Fuzz");
 
     juce::ValueTree tree;
-    juce::String text;
-    const auto parses = StateXml::decodeUtf8 (data, size, text) && PresetLibrary::parsePresetText (text, tree);
+    const auto parses = size <= StateXml::maxDocumentBytes && PresetLibrary::parsePreset (data, size, tree).wasOk();
     require (loaded == parses, "load result differs from the parse result");
     require (! processor.isSuspended(), "processing left suspended");
 
     if (loaded)
     {
+        require (isCompleteDocument (data, size), "an incomplete document was loaded");
         checkSane (processor);
         require (processor.getPlainParameterValue (ParameterIds::master) == master, "preset load moved master");
         require (processor.getCurrentPresetDisplayName() == "Fuzz" && processor.isCurrentPresetUser(), "wrong current preset");

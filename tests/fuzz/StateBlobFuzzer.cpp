@@ -1,17 +1,20 @@
 #include "core/BrevalonAudioProcessor.h"
 #include "state/StateBlob.h"
+#include "state/StateXml.h"
 #include "tests/fuzz/FuzzSupport.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
-// Any byte string from a host either restores a well-formed state or changes nothing at all.
+// Any byte string from a host either restores a complete, well-formed state or changes nothing
+// at all.
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     using namespace FuzzSupport;
     initialiseOnce();
 
-    if (size > 1 << 20)
+    if (size > StateXml::maxDocumentBytes + 16)
         return 0;
 
     BrevalonAudioProcessor processor;
@@ -24,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (accepted)
     {
+        // Only a complete document may change anything.
+        const auto declared = juce::ByteOrder::littleEndianInt (data + 4);
+        const auto textSize = std::min (size - 8, static_cast<size_t> (declared));
+        require (isCompleteDocument (data + 8, textSize), "an incomplete document was accepted");
         require (! processor.canUndo() && ! processor.canRedo(), "history survived a restore");
         checkSane (processor);
 

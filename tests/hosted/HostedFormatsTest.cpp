@@ -312,7 +312,7 @@ TEST_P (HostedFormatTest, MonoFileThroughTheRenderToolMatchesTheBuiltInProcessor
 
     auto renderWith = [&] (juce::StringArray args, const juce::String& output)
     {
-        args.addArray ({ "mono.wav", "-o", output, "--set", "oversampling=2x", "--set", "input=8", "--no-progress" });
+        args.addArray ({ "mono.wav", "-o", output, "--set", "oversampling=2x", "--set", "input=8", "--no-progress", "--no-tail" });
         RenderOptions options;
         EXPECT_EQ (RenderOptions::parse (args, folder, options), juce::String());
         RenderReport report;

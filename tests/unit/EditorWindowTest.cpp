@@ -183,6 +183,63 @@ TEST_F (EditorWindow, ProcessorCreatesThisEditor)
     EXPECT_GT (editor->getWidth(), 0);
 }
 
+//==============================================================================
+// Before it shows, an editor is on no display: a wrapper may create it while the screen it will
+// open on is not known yet, and may lay it out in a window that is not final. What counts is the
+// display it shows on.
+class EditorFirstShow : public EditorWindow
+{
+protected:
+    static void show (Editor& editor)
+    {
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+        ShellTest::pumpUntil ([&editor]
+                              { return editor.isShowing(); });
+    }
+};
+
+TEST_F (EditorFirstShow, SizeComputedBeforeShowingFollowsTheDisplayItShowsOn)
+{
+    auto display = juce::Rectangle<int> (0, 0, 640, 420); // a small screen gives the minimum size
+    Editor editor (processor, [&display]
+                   { return display; });
+    ASSERT_EQ (editor.getWidth(), 500);
+    ASSERT_EQ (editor.getHeight(), 333);
+
+    display = usableArea1920;
+    show (editor);
+
+    EXPECT_EQ (editor.getWidth(), 1170);
+    EXPECT_EQ (editor.getHeight(), 780);
+    expectSaved (1170.0f, 780.0f);
+}
+
+TEST_F (EditorFirstShow, SqueezeBeforeShowingDoesNotStick)
+{
+    auto editor = openEditor();
+    editor->setSize (500, 333); // a wrapper laying out a window that is not final yet
+    show (*editor);
+
+    EXPECT_EQ (editor->getWidth(), 1170);
+    EXPECT_EQ (editor->getHeight(), 780);
+    expectSaved (1170.0f, 780.0f);
+}
+
+TEST_F (EditorFirstShow, SizeTheUserLeftIsKept)
+{
+    processor.setSavedWindowSize (900.0f, 600.0f);
+    auto editor = openEditor();
+    show (*editor);
+
+    EXPECT_EQ (editor->getWidth(), 900);
+    EXPECT_EQ (editor->getHeight(), 600);
+
+    // Later resizes by the user are recorded as before.
+    editor->setSize (1050, 700);
+    expectSaved (1050.0f, 700.0f);
+}
+
 TEST (EditorDisplayArea, ReportsAUsableAreaEvenWithoutAProvider)
 {
     BrevalonAudioProcessor processor;

@@ -42,7 +42,7 @@ TEST_P (PanelChoiceClick, ClickOnTheSelectedChoiceChangesNothingAndTellsNoOne)
     click (c.button);
 
     EXPECT_EQ (host.totalValueChanges(), 0);
-    EXPECT_TRUE (host.gestures.empty());
+    EXPECT_FALSE (host.anyGesture());
     EXPECT_EQ (processor.getPlainParameterValue (c.parameterId), static_cast<float> (c.index));
     EXPECT_FALSE (processor.canUndo());
 }
@@ -60,11 +60,17 @@ TEST_P (PanelChoiceClick, ClickOnAnotherChoiceSetsItAsOneStep)
     EXPECT_EQ (host.valueChangesOf (c.parameterId), 1);
     EXPECT_EQ (host.totalValueChanges(), 1);
 
+    // Hosts recording automation in touch or latch mode take only bracketed changes.
+    const juce::String id (c.parameterId);
+    EXPECT_EQ (host.events.joinIntoString (", "), "begin " + id + ", value " + id + ", end " + id);
+
     if (undoAvailable)
     {
         ASSERT_TRUE (processor.canUndo());
+        HostMessageCounter afterClick (processor);
         processor.undo();
         EXPECT_EQ (processor.getPlainParameterValue (c.parameterId), static_cast<float> (other));
+        EXPECT_FALSE (afterClick.anyGesture());
     }
 }
 
@@ -93,14 +99,17 @@ TEST_F (PanelBinding, PowerClickAlwaysFlipsPowerWhateverItWas)
     EXPECT_TRUE (processor.isPowerOn());
 
     EXPECT_EQ (host.valueChangesOf (ParameterIds::power), 2);
+    EXPECT_EQ (host.events.joinIntoString (", "), "begin power, value power, end power, begin power, value power, end power");
 
     if (undoAvailable)
     {
+        HostMessageCounter afterClicks (processor);
         processor.undo();
         EXPECT_FALSE (processor.isPowerOn());
         processor.undo();
         EXPECT_TRUE (processor.isPowerOn());
         EXPECT_FALSE (processor.canUndo());
+        EXPECT_FALSE (afterClicks.anyGesture());
     }
 }
 
@@ -120,6 +129,24 @@ TEST_F (PanelBinding, PowerMovedElsewhereIsNotFlippedBackByThePanel)
     EXPECT_TRUE (panel.getPowerButton().getToggleState());
 
     EXPECT_EQ (host.valueChangesOf (ParameterIds::power), 2);
+    EXPECT_FALSE (host.anyGesture()); // a host's own change is no user gesture
+}
+
+TEST_F (PanelBinding, PresetLoadsAndRedoSendNoGestures)
+{
+    click (BrevalonGUI::hardButton);
+    HostMessageCounter host (processor);
+
+    processor.loadFactoryPreset (processor.getFactoryPresetNames()[0]);
+
+    if (undoAvailable)
+    {
+        processor.undo();
+        processor.redo();
+    }
+
+    EXPECT_GT (host.totalValueChanges(), 0);
+    EXPECT_FALSE (host.anyGesture());
 }
 
 TEST_F (PanelBinding, PowerButtonNeverTogglesItself)

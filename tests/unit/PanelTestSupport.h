@@ -12,9 +12,27 @@ public:
         processor (p) { processor.addListener (this); }
     ~HostMessageCounter() override { processor.removeListener (this); }
 
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++valueChanges[index]; }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        ++valueChanges[index];
+        events.add ("value " + idOf (index));
+    }
+
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++gestures[index]; }
+
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        ++gestures[index];
+        events.add ("begin " + idOf (index));
+    }
+
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        ++gestureEnds[index];
+        events.add ("end " + idOf (index));
+    }
+
+    bool anyGesture() const { return ! gestures.empty() || ! gestureEnds.empty(); }
 
     int totalValueChanges() const
     {
@@ -37,9 +55,19 @@ public:
     }
 
     std::map<int, int> valueChanges;
-    std::map<int, int> gestures;
+    std::map<int, int> gestures; // begins
+    std::map<int, int> gestureEnds;
+    juce::StringArray events; // "begin <id>", "value <id>", "end <id>" in the order the host saw them
 
 private:
+    juce::String idOf (int index) const
+    {
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[index]))
+            return withId->paramID;
+
+        return juce::String (index);
+    }
+
     juce::AudioProcessor& processor;
 };
 

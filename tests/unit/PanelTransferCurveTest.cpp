@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -31,12 +33,13 @@ class PanelTransferCurve : public ::testing::TestWithParam<CurveCase>
 TEST_P (PanelTransferCurve, MatchesTheHandComputedPosition)
 {
     const auto& c = GetParam();
-    TransferDisplay::CurveInputs inputs;
-    inputs.inputGain = TransferDisplay::decibelsToGain (c.inputDb);
-    inputs.shape01 = c.shape * 0.01f;
-    inputs.mode = c.mode;
-    inputs.driveGain = TransferDisplay::decibelsToGain (c.driveDb);
-    inputs.ceilingGain = TransferDisplay::decibelsToGain (c.ceilingDb);
+    ChainControls controls;
+    controls.input = c.inputDb;
+    controls.shape = c.shape;
+    controls.mode = static_cast<float> (c.mode);
+    controls.output = c.driveDb;
+    controls.ceiling = c.ceilingDb;
+    const auto inputs = TransferDisplay::curveInputsFor (controls);
 
     EXPECT_NEAR (TransferDisplay::transferCurveY (c.x, inputs), c.expectedY, 2e-5f);
 }
@@ -80,9 +83,10 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST (PanelTransferCurve, HardAtShape100RisesWithinTheMiddle14Percent)
 {
-    TransferDisplay::CurveInputs inputs;
-    inputs.shape01 = 1.0f;
-    inputs.mode = 1;
+    ChainControls controls;
+    controls.shape = 100.0f;
+    controls.mode = 1.0f;
+    const auto inputs = TransferDisplay::curveInputsFor (controls);
     const auto threshold = std::tanh (7.0f) / 7.0f;
     const auto halfSpan = threshold / 2.0f; // in x: u = 2x - 1 reaches +-T at 0.5 +- T/2
 
@@ -113,10 +117,173 @@ TEST (PanelTransferCurve, InputsComeFromTheKnobsAndTheMode)
 
     const auto inputs = TransferDisplay::curveInputsOf (panel);
     EXPECT_NEAR (inputs.inputGain, std::pow (10.0f, 6.0f / 20.0f), 1e-5f);
-    EXPECT_NEAR (inputs.shape01, 0.4f, 1e-6f);
     EXPECT_EQ (inputs.mode, 1);
+    // Hard at shape 40: k = 0.75 (1 + 0.07 x 40) + 1 = 3.85, threshold tanh (k) / k.
+    EXPECT_NEAR (inputs.curve.threshold, std::tanh (3.85f) / 3.85f, 1e-6f);
     EXPECT_NEAR (inputs.driveGain, std::pow (10.0f, -6.0f / 20.0f), 1e-5f);
     EXPECT_NEAR (inputs.ceilingGain, std::pow (10.0f, -3.0f / 20.0f), 1e-5f);
 }
 
+} // namespace
+
+//==============================================================================
+// The drawn curve against the chain itself. A slow sine sweep (a 100 Hz tone whose level rises
+// from silence to just past full scale) goes through the processor's direct path with edge, low
+// protect, mix and master neutral; every output sample must lie on the curve the panel draws for
+// the same knob settings.
+//
+// The chain high-passes the input (a DC blocker) before the curve, so the curve's own input is
+// not the sweep itself. It is recovered from a probe run of the same sweep scaled by 1/8 in Hard
+// mode at shape 0, where the curve is the straight line u / T0 (T0 = tanh (1.75) / 1.75, the
+// threshold, never reached at that level). Scaling by a power of two is exact in floating point,
+// so the probe sees exactly an eighth of what the measured run's curve sees.
+namespace
+{
+struct ChainCurveCase
+{
+    const char* label;
+    int mode;
+    float shape;
+    float inputDb;
+    float driveDb;
+    float ceilingDb;
+};
+
+constexpr double sweepRate = 48000.0;
+constexpr int sweepBlockSize = 512;
+constexpr int sweepLength = 48000;
+constexpr float probeScale = 1.0f / 8.0f;
+
+std::vector<float> slowSineSweep()
+{
+    std::vector<float> sweep (static_cast<size_t> (sweepLength));
+
+    for (size_t n = 0; n < sweep.size(); ++n)
+    {
+        const auto level = 1.05 * static_cast<double> (n) / static_cast<double> (sweepLength - 1);
+        sweep[n] = static_cast<float> (level * std::sin (2.0 * juce::MathConstants<double>::pi * 100.0 * static_cast<double> (n) / sweepRate));
+    }
+
+    return sweep;
+}
+
+void setPlain (BrevalonAudioProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.getParameterTree().getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+void configureDirectPath (BrevalonAudioProcessor& processor, int mode, float shape, float inputDb, float driveDb, float ceilingDb)
+{
+    setPlain (processor, ParameterIds::power, 1.0f);
+    setPlain (processor, ParameterIds::oversampling, 0.0f);
+    setPlain (processor, ParameterIds::mix, 100.0f);
+    setPlain (processor, ParameterIds::master, 0.0f);
+    setPlain (processor, ParameterIds::edge, 0.0f);
+    setPlain (processor, ParameterIds::lowProtect, 0.0f);
+    setPlain (processor, ParameterIds::mode, static_cast<float> (mode));
+    setPlain (processor, ParameterIds::shape, shape);
+    setPlain (processor, ParameterIds::input, inputDb);
+    setPlain (processor, ParameterIds::output, driveDb);
+    setPlain (processor, ParameterIds::ceiling, ceilingDb);
+}
+
+/** The left channel of a stereo run of `input` (scaled) through a processor prepared after its
+    parameters were set, so that every control starts settled. */
+std::vector<float> runThrough (BrevalonAudioProcessor& processor, const std::vector<float>& input, float scale)
+{
+    processor.prepareToPlay (sweepRate, sweepBlockSize);
+
+    std::vector<float> output;
+    output.reserve (input.size());
+    juce::AudioBuffer<float> buffer (2, sweepBlockSize);
+    juce::MidiBuffer midi;
+
+    for (size_t start = 0; start < input.size(); start += sweepBlockSize)
+    {
+        const auto count = static_cast<int> (std::min (input.size() - start, static_cast<size_t> (sweepBlockSize)));
+        buffer.setSize (2, count, false, false, true);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < count; ++i)
+                buffer.setSample (ch, i, input[start + static_cast<size_t> (i)] * scale);
+
+        processor.processBlock (buffer, midi);
+
+        for (int i = 0; i < count; ++i)
+            output.push_back (buffer.getSample (0, i));
+    }
+
+    return output;
+}
+
+class PanelTransferCurveAgainstChain : public ::testing::TestWithParam<ChainCurveCase>
+{
+};
+
+TEST_P (PanelTransferCurveAgainstChain, DrawnCurveHoldsEveryOutputSampleOfASlowSineSweep)
+{
+    const auto& c = GetParam();
+    const auto sweep = slowSineSweep();
+
+    BrevalonAudioProcessor probe;
+    configureDirectPath (probe, 1, 0.0f, c.inputDb, 0.0f, 0.0f);
+    const auto probed = runThrough (probe, sweep, probeScale);
+    const auto probeThreshold = std::tanh (1.75f) / 1.75f;
+
+    BrevalonAudioProcessor processor;
+    configureDirectPath (processor, c.mode, c.shape, c.inputDb, c.driveDb, c.ceilingDb);
+    BrevalonGUI panel { processor };
+    const auto output = runThrough (processor, sweep, 1.0f);
+    const auto inputs = TransferDisplay::curveInputsOf (panel);
+
+    float worst = 0.0f;
+    size_t worstAt = 0;
+    float lowestX = 1.0f;
+    float highestX = 0.0f;
+
+    for (size_t n = 0; n < output.size(); ++n)
+    {
+        // The curve's input in this sample, and where it lies across the graph.
+        const auto u = probed[n] * probeThreshold / probeScale;
+        const auto x = (u / inputs.inputGain + 1.0f) / 2.0f;
+
+        if (x < 0.0f || x > 1.0f)
+            continue;
+
+        lowestX = std::min (lowestX, x);
+        highestX = std::max (highestX, x);
+
+        const auto drawn = 1.0f - 2.0f * TransferDisplay::transferCurveY (x, inputs);
+        const auto heard = juce::jlimit (-1.0f, 1.0f, output[n]);
+
+        if (std::abs (drawn - heard) > worst)
+        {
+            worst = std::abs (drawn - heard);
+            worstAt = n;
+        }
+    }
+
+    // The sweep crosses the whole graph, and no sample leaves the drawn curve by more than float
+    // rounding (1e-4 of the graph's half-height).
+    EXPECT_LT (lowestX, 0.02f);
+    EXPECT_GT (highestX, 0.98f);
+    EXPECT_LT (worst, 1.0e-4f) << "at sample " << worstAt;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    ModesAndShapes,
+    PanelTransferCurveAgainstChain,
+    ::testing::Values (ChainCurveCase { "SoftShape0", 0, 0.0f, 0.0f, 0.0f, 0.0f },
+                       ChainCurveCase { "SoftShape10Defaults", 0, 10.0f, 0.0f, -4.0f, -1.0f },
+                       ChainCurveCase { "SoftShape100Hot", 0, 100.0f, 6.0f, 3.0f, -3.0f },
+                       ChainCurveCase { "HardShape0", 1, 0.0f, 0.0f, 0.0f, 0.0f },
+                       ChainCurveCase { "HardShape55", 1, 55.0f, -6.0f, 6.0f, -1.0f },
+                       ChainCurveCase { "HardShape100", 1, 100.0f, 0.0f, 0.0f, 0.0f },
+                       ChainCurveCase { "PunchShape0", 2, 0.0f, 0.0f, 0.0f, 0.0f },
+                       ChainCurveCase { "PunchDefaults", 2, 10.0f, 0.0f, -4.0f, -1.0f },
+                       ChainCurveCase { "PunchShape100", 2, 100.0f, 3.0f, -6.0f, 0.0f },
+                       ChainCurveCase { "PunchCeilingLow", 2, 55.0f, 0.0f, 12.0f, -12.0f }),
+    [] (const auto& info)
+    { return std::string (info.param.label); });
 } // namespace

@@ -233,14 +233,17 @@ TEST_F (PresetFlows, SavingTheCurrentUserPresetAgainLeadsToTheOverwriteQuestion)
     EXPECT_FALSE (dialogOpen());
 }
 
-TEST_F (PresetFlows, FailedSaveShowsNothing)
+TEST_F (PresetFlows, FailedSaveSaysSo)
 {
     fake.folder.deleteRecursively(); // the fake can no longer write
     fake.folder.replaceWithText ("a file where the folder was");
 
     EXPECT_FALSE (bar->savePresetWithName ("Lost"));
     EXPECT_EQ (fake.calls, juce::StringArray ({ "save Lost" }));
-    EXPECT_FALSE (dialogOpen());
+    auto& dialog = requireDialog ("Error");
+    EXPECT_EQ (messageOf (dialog), "Preset \"Lost\" could not be saved.");
+    EXPECT_EQ (describe (dialog).buttons, juce::StringArray ({ "OK/Return" }));
+    EXPECT_EQ (bar->getPresetButton().getText(), "Presets  " + triangle);
     fake.folder.deleteFile();
 }
 
@@ -332,7 +335,7 @@ TEST_F (PresetFlows, FailedSecondRenamePutsTheOriginalBack)
     EXPECT_EQ (fake.calls, juce::StringArray ({ "rename B -> B__backup", "rename A -> B", "rename B__backup -> B" }));
     EXPECT_EQ (fake.getUserPresetNames(), juce::StringArray ({ "A", "B" }));
     EXPECT_EQ (fake.fileFor ("B").loadFileAsString(), "content of B");
-    EXPECT_FALSE (dialogOpen()) << "a failed rename shows nothing";
+    EXPECT_EQ (messageOf (requireDialog ("Error")), "Preset \"A\" could not be renamed to \"B\".");
 }
 
 TEST_F (PresetFlows, DeleteAsksAndReports)

@@ -7,7 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <future>
+#include <thread>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -131,21 +138,28 @@ INSTANTIATE_TEST_SUITE_P (Table,
                           PresetNameFilter,
                           ::testing::Values (NameCase { "Plain", "My Preset_2-b", "My Preset_2-b" },
                                              NameCase { "Trimmed", "  Loud \t\n", "Loud" },
-                                             NameCase { "OnlyDropped", "!!!", "Preset" },
+                                             NameCase { "OnlyDropped", "???", "Preset" },
                                              NameCase { "Empty", "", "Preset" },
                                              NameCase { "Blank", "   ", "Preset" },
-                                             NameCase { "TrimBeforeFilter", "! lead & trail !", " lead  trail " },
+                                             NameCase { "TrimBeforeFilter", "? lead * trail ?", " lead  trail " },
                                              NameCase { "Slashes", "a/b\\c", "abc" },
-                                             NameCase { "ParentFolder", "../../../etc/passwd", "etcpasswd" },
+                                             NameCase { "ParentFolder", "../../../etc/passwd", "......etcpasswd" },
                                              NameCase { "DotsOnly", "..", "Preset" },
                                              NameCase { "AbsolutePath", "/tmp/x", "tmpx" },
                                              NameCase { "DriveLetter", "C:\\Windows\\x", "CWindowsx" },
+                                             NameCase { "WindowsForbidden", "a<b>c:d\"e|f?g*h", "abcdefgh" },
                                              NameCase { "ControlCharacters", "a\x01\x7f"
                                                                              "b",
                                                         "ab" },
-                                             NameCase { "NonAscii", "Caf\xc3\xa9 \xe2\x86\x92 Bus", "Caf  Bus" },
-                                             NameCase { "Ampersand", "Rock & Roll", "Rock  Roll" },
-                                             NameCase { "XmlExtensionKept", "a.xml", "axml" }),
+                                             NameCase { "Cyrillic", "\xd0\x92\xd0\xbe\xd0\xba\xd0\xb0\xd0\xbb", "\xd0\x92\xd0\xbe\xd0\xba\xd0\xb0\xd0\xbb" },
+                                             NameCase { "NonAscii", "Caf\xc3\xa9 \xe2\x86\x92 Bus", "Caf\xc3\xa9 \xe2\x86\x92 Bus" },
+                                             NameCase { "Punctuation", "Drums (v2) & Co.!", "Drums (v2) & Co.!" },
+                                             NameCase { "ReservedDevice", "CON", "_CON" },
+                                             NameCase { "ReservedDeviceAnyCase", "com1", "_com1" },
+                                             NameCase { "ReservedDeviceWithDot", "Nul.backup", "_Nul.backup" },
+                                             NameCase { "ReservedDeviceAfterFilter", "AUX?", "_AUX" },
+                                             NameCase { "NotReserved", "CONSOLE", "CONSOLE" },
+                                             NameCase { "XmlExtensionKept", "a.xml", "a.xml" }),
                           [] (const auto& info)
                           { return std::string (info.param.label); });
 
@@ -163,9 +177,9 @@ TEST_F (PresetFixture, VeryLongNamesStayInsideThePresetsFolderAndFailCleanly)
 //==============================================================================
 TEST_F (PresetFixture, NameOfDroppedCharactersSavesAsPresetAndKeepsTheTypedName)
 {
-    ASSERT_TRUE (processor.saveUserPreset ("!!!"));
+    ASSERT_TRUE (processor.saveUserPreset ("???"));
     EXPECT_TRUE (fileNamed ("Preset.xml").existsAsFile());
-    EXPECT_EQ (processor.getCurrentPresetName(), juce::String ("!!!"));
+    EXPECT_EQ (processor.getCurrentPresetName(), juce::String ("???"));
     EXPECT_TRUE (processor.isCurrentPresetUser());
     EXPECT_EQ (processor.getUserPresetNames(), juce::StringArray ("Preset"));
 }
@@ -175,7 +189,7 @@ TEST_F (PresetFixture, NamesDifferingInDroppedCharactersShareAFile)
     setPlain (processor, ParameterIds::shape, 20.0f);
     ASSERT_TRUE (processor.saveUserPreset ("Drums"));
     setPlain (processor, ParameterIds::shape, 70.0f);
-    ASSERT_TRUE (processor.saveUserPreset ("Drums!"));
+    ASSERT_TRUE (processor.saveUserPreset ("Drums?"));
     EXPECT_EQ (filesInFolder(), juce::StringArray ("Drums.xml"));
 
     setPlain (processor, ParameterIds::shape, 0.0f);
@@ -200,19 +214,58 @@ TEST_F (PresetFixture, ListingWithoutAFolderIsEmptyAndCreatesNothing)
     EXPECT_FALSE (presetsFolder().exists());
 }
 
-TEST_F (PresetFixture, FileWithAFilteredCharacterIsListedButAddressesTheFilteredFile)
+TEST_F (PresetFixture, ScriptsAndPunctuationKeepFilesOfTheirOwn)
 {
-    writeFile ("Rock & Roll.xml", "<PARAMETERS><PARAM id=\"shape\" value=\"77\"/></PARAMETERS>");
-    EXPECT_EQ (processor.getUserPresetNames(), juce::StringArray ("Rock & Roll"));
+    const std::pair<const char*, float> presets[] = { { "\xd0\x92\xd0\xbe\xd0\xba\xd0\xb0\xd0\xbb", 20.0f },
+                                                      { "\xd0\x93\xd0\xb8\xd1\x82\xd0\xb0\xd1\x80\xd0\xb0", 30.0f },
+                                                      { "Drums v2", 40.0f },
+                                                      { "Drums (v2)", 50.0f } };
 
-    EXPECT_FALSE (processor.loadUserPreset ("Rock & Roll"));
-    EXPECT_FALSE (processor.renameUserPreset ("Rock & Roll", "Rock"));
-    EXPECT_FALSE (processor.deleteUserPreset ("Rock & Roll"));
-    EXPECT_TRUE (fileNamed ("Rock & Roll.xml").existsAsFile());
+    for (const auto& [name, shape] : presets)
+    {
+        setPlain (processor, ParameterIds::shape, shape);
+        ASSERT_TRUE (processor.saveUserPreset (juce::String::fromUTF8 (name)));
+    }
 
-    writeFile ("Rock  Roll.xml", "<PARAMETERS><PARAM id=\"shape\" value=\"66\"/></PARAMETERS>");
-    ASSERT_TRUE (processor.loadUserPreset ("Rock & Roll"));
-    EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::shape), 66.0f, 1.0e-4f);
+    EXPECT_EQ (filesInFolder().size(), 4);
+
+    for (const auto& [name, shape] : presets)
+    {
+        ASSERT_TRUE (processor.loadUserPreset (juce::String::fromUTF8 (name))) << name;
+        EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::shape), shape, 1.0e-4f) << name;
+    }
+}
+
+TEST_F (PresetFixture, ListedNamesActOnExactlyTheirOwnFile)
+{
+    // Placed by hand: names that the file-name filter would change, beside the files they
+    // would change into.
+    writeFile ("Kick (v2).xml", "<PARAMETERS><PARAM id=\"shape\" value=\"11\"/></PARAMETERS>");
+    writeFile ("Kick v2.xml", "<PARAMETERS><PARAM id=\"shape\" value=\"22\"/></PARAMETERS>");
+    writeFile ("a?b.xml", "<PARAMETERS><PARAM id=\"shape\" value=\"33\"/></PARAMETERS>");
+    writeFile ("ab.xml", "<PARAMETERS><PARAM id=\"shape\" value=\"44\"/></PARAMETERS>");
+    EXPECT_EQ (processor.getUserPresetNames(), juce::StringArray ("a?b", "ab", "Kick (v2)", "Kick v2"));
+
+    for (const auto& [name, shape] : { std::pair { "Kick (v2)", 11.0f }, std::pair { "Kick v2", 22.0f }, std::pair { "a?b", 33.0f }, std::pair { "ab", 44.0f } })
+    {
+        ASSERT_TRUE (processor.loadUserPreset (name)) << name;
+        EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::shape), shape, 1.0e-4f) << name;
+    }
+
+    ASSERT_TRUE (processor.deleteUserPreset ("Kick (v2)"));
+    EXPECT_FALSE (fileNamed ("Kick (v2).xml").exists());
+    EXPECT_TRUE (fileNamed ("Kick v2.xml").existsAsFile());
+
+    ASSERT_TRUE (processor.renameUserPreset ("a?b", "Moved"));
+    EXPECT_FALSE (fileNamed ("a?b.xml").exists());
+    EXPECT_TRUE (fileNamed ("ab.xml").existsAsFile());
+    ASSERT_TRUE (processor.loadUserPreset ("Moved"));
+    EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::shape), 33.0f, 1.0e-4f);
+
+    // Once its own file is gone, a listed name never falls back to another file.
+    EXPECT_FALSE (processor.deleteUserPreset ("Kick (v2)"));
+    EXPECT_FALSE (processor.deleteUserPreset ("a?b"));
+    EXPECT_TRUE (fileNamed ("ab.xml").existsAsFile());
 }
 
 TEST_F (PresetFixture, SavedFileIsTheParameterStateInTheDefaultTextFormat)
@@ -278,7 +331,7 @@ TEST_F (PresetFixture, RenameOntoAnExistingFileFailsAndLeavesBothFiles)
     ASSERT_TRUE (processor.loadUserPreset ("One"));
 
     EXPECT_FALSE (processor.renameUserPreset ("One", "Two"));
-    EXPECT_FALSE (processor.renameUserPreset ("One", "One!"));
+    EXPECT_FALSE (processor.renameUserPreset ("One", "Two?"));
     EXPECT_FALSE (processor.renameUserPreset ("One", "   "));
     EXPECT_FALSE (processor.renameUserPreset ("Missing", "Three"));
     EXPECT_EQ (fileNamed ("One.xml").loadFileAsString(), juce::String ("<PARAMETERS><PARAM id=\"shape\" value=\"1\"/></PARAMETERS>"));
@@ -469,5 +522,150 @@ TEST (FactoryPresets, NamesInMenuOrder)
     BrevalonAudioProcessor processor;
     EXPECT_EQ (processor.getFactoryPresetNames(),
                juce::StringArray ("Punchy Drums", "Loud Mix Bus", "Snare Forward", "Clipper Glue", "Warm Masters", "Parallel Smash", "Vocal Peak Tame", "808 Grip", "Aggro Guitars", "Clean Loudness"));
+}
+} // namespace
+
+namespace
+{
+using namespace StateTestSupport;
+
+/** Lets no file of this process grow beyond the given size, as a full disk would: writes past it
+    are cut short. */
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit (rlim_t bytes)
+    {
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        getrlimit (RLIMIT_FSIZE, &previous);
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        setrlimit (RLIMIT_FSIZE, &limit);
+    }
+
+    ~ScopedFileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
+
+TEST_F (PresetFixture, OverwriteOnAFullDiskKeepsTheOldPresetAndReportsFailure)
+{
+    setPlain (processor, ParameterIds::shape, 20.0f);
+    ASSERT_TRUE (processor.saveUserPreset ("Full"));
+    const auto old = fileNamed ("Full.xml").loadFileAsString();
+    ASSERT_GT (old.length(), 300);
+
+    setPlain (processor, ParameterIds::shape, 80.0f);
+    processor.setCurrentPreset ("Before", false, true);
+    bool saved = true;
+
+    {
+        const ScopedFileSizeLimit diskFull (256);
+        saved = processor.saveUserPreset ("Full");
+    }
+
+    EXPECT_FALSE (saved);
+    EXPECT_EQ (fileNamed ("Full.xml").loadFileAsString(), old);
+    EXPECT_EQ (filesInFolder(), juce::StringArray ("Full.xml")) << "the temporary file is removed";
+    EXPECT_EQ (processor.getCurrentPresetDisplayName(), juce::String ("Before *"));
+    EXPECT_FALSE (processor.isCurrentPresetUser());
+}
+
+TEST_F (PresetFixture, FifoIsNeitherListedNorRead)
+{
+    ASSERT_TRUE (presetsFolder().createDirectory().wasOk());
+    const auto pipe = fileNamed ("Pipe.xml");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    writeFile ("Real.xml", "<PARAMETERS/>");
+
+    // Should the read block, a writer comes along after a while, so the test ends either way.
+    auto unblock = std::async (std::launch::async, [pipe]
+                               {
+                                   juce::Thread::sleep (3000);
+                                   juce::FileOutputStream writer (pipe); });
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (processor.getUserPresetNames(), juce::StringArray ("Real"));
+    EXPECT_FALSE (processor.loadUserPreset ("Pipe"));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0) << "the read waited for a writer";
+    unblock.wait();
+}
+
+TEST_F (PresetFixture, LinkToADeviceIsNeitherListedNorRead)
+{
+    ASSERT_TRUE (presetsFolder().createDirectory().wasOk());
+    ASSERT_EQ (symlink ("/dev/zero", fileNamed ("Zero.xml").getFullPathName().toRawUTF8()), 0);
+    writeFile ("Real.xml", "<PARAMETERS><PARAM id=\"shape\" value=\"12\"/></PARAMETERS>");
+    ASSERT_EQ (symlink ("Real.xml", fileNamed ("Alias.xml").getFullPathName().toRawUTF8()), 0);
+    const auto before = blobOf (processor);
+
+    EXPECT_EQ (processor.getUserPresetNames(), juce::StringArray ("Alias", "Real"));
+    EXPECT_FALSE (processor.loadUserPreset ("Zero"));
+    EXPECT_EQ (blobOf (processor), before);
+
+    // A link to a regular file is an ordinary preset.
+    ASSERT_TRUE (processor.loadUserPreset ("Alias"));
+    EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::shape), 12.0f, 1.0e-4f);
+}
+
+TEST_F (PresetFixture, PresetFilesBeyondOneMebibyteAreRefused)
+{
+    const juce::String document ("<PARAMETERS><PARAM id=\"shape\" value=\"61\"/></PARAMETERS>");
+    const auto padding = (1 << 20) - document.length();
+
+    writeFile ("Large.xml", document + juce::String::repeatedString (" ", padding));
+    ASSERT_EQ (fileNamed ("Large.xml").getSize(), 1 << 20);
+    ASSERT_TRUE (processor.loadUserPreset ("Large"));
+    EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::shape), 61.0f, 1.0e-4f);
+
+    setPlain (processor, ParameterIds::shape, 10.0f);
+    writeFile ("Larger.xml", document + juce::String::repeatedString (" ", padding + 1));
+    EXPECT_FALSE (processor.loadUserPreset ("Larger"));
+    EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::shape), 10.0f, 1.0e-4f);
+}
+
+TEST_F (PresetFixture, EveryCutOfASavedPresetFailsToLoad)
+{
+    setNonDefaults (processor);
+    ASSERT_TRUE (processor.saveUserPreset ("Whole"));
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (fileNamed ("Whole.xml").loadFileAsData (whole));
+    const juce::String text (static_cast<const char*> (whole.getData()), whole.getSize());
+    const auto end = text.lastIndexOf ("</PARAMETERS>") + 12; // the document is complete from here
+
+    processor.loadFactoryPreset ("Snare Forward");
+    const auto before = blobOf (processor);
+    int accepted = 0;
+
+    for (int cut = 1; cut < end; ++cut)
+    {
+        ASSERT_TRUE (fileNamed ("Cut.xml").replaceWithData (whole.getData(), static_cast<size_t> (cut)));
+
+        if (processor.loadUserPreset ("Cut"))
+        {
+            ADD_FAILURE() << "cut at " << cut << " loaded: " << text.substring (0, cut);
+            processor.loadFactoryPreset ("Snare Forward");
+
+            if (++accepted > 5)
+                break;
+        }
+    }
+
+    EXPECT_EQ (accepted, 0);
+    EXPECT_EQ (blobOf (processor), before);
+}
+
+TEST_F (PresetFixture, OtherChildrenWithTextValuesDoNotStopALoad)
+{
+    writeFile ("Learn.xml", "<PARAMETERS><MIDILEARN value=\"cc7\"/><PARAM id=\"future\" value=\"on\"/>"
+                            "<PARAM id=\"shape\" value=\"66\"/></PARAMETERS>");
+    ASSERT_TRUE (processor.loadUserPreset ("Learn"));
+    EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::shape), 66.0f, 1.0e-4f);
 }
 } // namespace

@@ -76,13 +76,13 @@ TEST (ProcessorCore, ProgramCallsAreInert)
 
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (0), juce::String());
+    EXPECT_EQ (processor.getProgramName (0), juce::String ("Brevalon"));
 
     processor.setCurrentProgram (3);
     processor.changeProgramName (0, "Renamed");
 
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (0), juce::String());
+    EXPECT_EQ (processor.getProgramName (0), juce::String ("Brevalon"));
     EXPECT_FALSE (processor.isCurrentPresetModified());
 
     juce::MemoryBlock after;

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 using ShellTest::ScopedIdentity;
@@ -233,4 +238,82 @@ TEST_F (SettingsStoreFile, MalformedFileReadsAsEmptyAndIsReplacedByTheNextWrite)
     SettingsStore reopened;
     reopened.configure (identity.info);
     EXPECT_EQ (reopened.getDefaultGuiScalePreset(), GuiScalePreset::percent50);
+}
+
+namespace
+{
+struct BadSettings
+{
+    const char* label;
+    juce::String content;
+};
+
+class SettingsStoreBadFile : public SettingsStoreFile, public ::testing::WithParamInterface<BadSettings>
+{
+};
+} // namespace
+
+// Each of these once crashed or hung every editor opening.
+TEST_P (SettingsStoreBadFile, IsRefusedAsAWholeAndReadsAsDefaults)
+{
+    auto file = SettingsStore::getSettingsFile (identity.info);
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText (GetParam().content));
+
+    SettingsStore store;
+    store.configure (identity.info);
+    EXPECT_EQ (store.getDefaultGuiScalePreset(), GuiScalePreset::percent100);
+    EXPECT_FALSE (store.isGuiScaleAutoSaveEnabled());
+
+    EXPECT_TRUE (store.setDefaultGuiScalePreset ("50"));
+    SettingsStore reopened;
+    reopened.configure (identity.info);
+    EXPECT_EQ (reopened.getDefaultGuiScalePreset(), GuiScalePreset::percent50);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table,
+    SettingsStoreBadFile,
+    ::testing::Values (
+        BadSettings { "DeepNesting", "<PROPERTIES>" + juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000) + "</PROPERTIES>" },
+        BadSettings { "ProcessingInstructionInTheRoot", "<PROPERTIES><VALUE name=\"guiScaleAutoSaveEnabled\" val=\"1\"/><?pi x?>text</PROPERTIES>" },
+        BadSettings { "GoodValuesThenTruncated", "<PROPERTIES><VALUE name=\"defaultGuiScalePreset\" val=\"150\"/><VALUE name=\"gui" },
+        BadSettings { "RepeatedAttribute", "<PROPERTIES><VALUE name=\"defaultGuiScalePreset\" val=\"150\" val=\"75\"/></PROPERTIES>" },
+        BadSettings { "OtherRoot", "<SETTINGS><VALUE name=\"defaultGuiScalePreset\" val=\"150\"/></SETTINGS>" },
+        BadSettings { "BeyondOneMebibyte", "<PROPERTIES><VALUE name=\"defaultGuiScalePreset\" val=\"150\"/></PROPERTIES>" + juce::String::repeatedString (" ", 1 << 20) }),
+    [] (const auto& info)
+    { return std::string (info.param.label); });
+
+TEST_F (SettingsStoreFile, FifoInPlaceOfTheFileReadsAsDefaults)
+{
+    const auto file = SettingsStore::getSettingsFile (identity.info);
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_EQ (mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+
+    // Should the read block, a writer comes along after a while, so the test ends either way.
+    auto unblock = std::async (std::launch::async, [file]
+                               {
+                                   juce::Thread::sleep (3000);
+                                   juce::FileOutputStream writer (file); });
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    {
+        SettingsStore store;
+        store.configure (identity.info);
+        EXPECT_EQ (store.getDefaultGuiScalePreset(), GuiScalePreset::percent100);
+    }
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0) << "the read waited for a writer";
+    unblock.wait();
+}
+
+TEST_F (SettingsStoreFile, LinkToADeviceReadsAsDefaults)
+{
+    const auto file = SettingsStore::getSettingsFile (identity.info);
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_EQ (symlink ("/dev/zero", file.getFullPathName().toRawUTF8()), 0);
+
+    SettingsStore store;
+    store.configure (identity.info);
+    EXPECT_EQ (store.getDefaultGuiScalePreset(), GuiScalePreset::percent100);
+    EXPECT_FALSE (store.isGuiScaleAutoSaveEnabled());
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -343,4 +344,216 @@ TEST (StateTree, RestoreDoesNotMarkModifiedAndClearsTheHistory)
     EXPECT_FALSE (processor.canUndo());
     EXPECT_FALSE (processor.canRedo());
 }
+} // namespace
+
+//==============================================================================
+namespace
+{
+using namespace StateTestSupport;
+
+/** A history step, a current preset and a saved size, so that a refused input has something to
+    leave untouched. */
+void giveHistory (BrevalonAudioProcessor& processor)
+{
+    processor.beginUndoTransaction ("Edit Brevalon");
+    setPlain (processor, ParameterIds::mix, 55.0f);
+    processor.endUndoTransaction();
+    processor.setCurrentPreset ("Kept", true, true);
+    processor.setSavedWindowSize (900.0f, 600.0f);
+}
+
+juce::String validStateXml()
+{
+    BrevalonAudioProcessor source;
+    setNonDefaults (source);
+    source.setCurrentPreset (juce::String::fromUTF8 ("Caf\xc3\xa9 <&> \"x\""), true, true);
+    source.setSavedWindowSize (1000.0f, 700.0f);
+    const auto blob = blobOf (source);
+    return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, static_cast<int> (blob.getSize()) - 9);
+}
+
+TEST (StateBlobTruncation, EveryCutOfAValidStateChangesNothing)
+{
+    const auto xml = validStateXml();
+    const auto* utf8 = xml.toRawUTF8();
+    const auto length = static_cast<int> (xml.getNumBytesAsUTF8());
+    BrevalonAudioProcessor processor;
+    giveHistory (processor);
+    const auto before = blobOf (processor);
+    int changed = 0;
+
+    for (int cut = 1; cut < length; ++cut)
+    {
+        // The cut text as its own blob, and the whole text with a length that claims only the cut.
+        juce::MemoryOutputStream out;
+        out.write ("VC2!", 4);
+        out.writeInt (cut);
+        out.write (utf8, static_cast<size_t> (cut));
+        const auto blob = out.getMemoryBlock();
+
+        processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+
+        if (blobOf (processor) != before || ! processor.canUndo())
+        {
+            ADD_FAILURE() << "cut at " << cut << " of " << length << " was applied: " << xml.substring (0, cut);
+            restore (processor, before);
+            giveHistory (processor);
+
+            if (++changed > 5)
+                break;
+        }
+    }
+
+    // The whole text is still accepted.
+    restore (processor, makeBlob (xml));
+    EXPECT_NE (blobOf (processor), before);
+    EXPECT_FALSE (processor.canUndo());
+}
+
+TEST (StateBlobTruncation, CutInsideTheRootTagKeepsParametersAndHistory)
+{
+    BrevalonAudioProcessor processor;
+    giveHistory (processor);
+    const auto before = blobOf (processor);
+
+    restore (processor, makeBlob ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><PARAMETERS uiCurrentPresetName=\"Other\" uiCurr"));
+
+    EXPECT_EQ (blobOf (processor), before);
+    EXPECT_TRUE (processor.canUndo());
+    EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::mix), 55.0f, 1.0e-4f);
+}
+
+//==============================================================================
+struct AcceptedDocument
+{
+    const char* label;
+    const char* xml;
+    float expectedShape;
+};
+
+class StateBlobLenientChildren : public ::testing::TestWithParam<AcceptedDocument>
+{
+};
+
+TEST_P (StateBlobLenientChildren, OnlyKnownParametersAreChecked)
+{
+    BrevalonAudioProcessor processor;
+    giveHistory (processor);
+    restore (processor, makeBlob (GetParam().xml));
+
+    EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::shape), GetParam().expectedShape, 1.0e-4f);
+    EXPECT_FALSE (processor.canUndo()) << "the state was applied";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table,
+    StateBlobLenientChildren,
+    ::testing::Values (
+        AcceptedDocument { "OtherChildWithTextValue", R"(<PARAMETERS><MIDILEARN value="cc7"/><PARAM id="shape" value="61"/></PARAMETERS>)", 61.0f },
+        AcceptedDocument { "UnknownParameterWithTextValue", R"(<PARAMETERS><PARAM id="future" value="on"/><PARAM id="shape" value="62"/></PARAMETERS>)", 62.0f },
+        AcceptedDocument { "NestedChildren", R"(<PARAMETERS><EXTRA><DEEP value="x"/></EXTRA><PARAM id="shape" value="63"/></PARAMETERS>)", 63.0f },
+        AcceptedDocument { "CommentsAndWhiteSpace", "<?xml version=\"1.0\"?>\r\n<!-- saved -->\r\n<PARAMETERS>\r\n  <PARAM id=\"shape\"\r\n         value=\"64\"/>\r\n</PARAMETERS>\r\n", 64.0f },
+        AcceptedDocument { "SingleQuotes", "<PARAMETERS><PARAM id='shape' value='65'/></PARAMETERS>", 65.0f }),
+    [] (const auto& info)
+    { return std::string (info.param.label); });
+
+struct RefusedDocument
+{
+    const char* label;
+    juce::String xml;
+};
+
+class StateBlobIncomplete : public ::testing::TestWithParam<RefusedDocument>
+{
+};
+
+TEST_P (StateBlobIncomplete, ChangesNothing)
+{
+    BrevalonAudioProcessor processor;
+    giveHistory (processor);
+    const auto before = blobOf (processor);
+
+    restore (processor, makeBlob (GetParam().xml));
+
+    EXPECT_EQ (blobOf (processor), before);
+    EXPECT_TRUE (processor.canUndo());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table,
+    StateBlobIncomplete,
+    ::testing::Values (
+        RefusedDocument { "UnclosedRoot", R"(<PARAMETERS><PARAM id="shape" value="61"/>)" },
+        RefusedDocument { "CutInAttributeValue", R"(<PARAMETERS uiCurrentPresetName="Oth)" },
+        RefusedDocument { "CutAfterAttributeName", R"(<PARAMETERS><PARAM id="shape" val)" },
+        RefusedDocument { "CutInClosingTag", R"(<PARAMETERS><PARAM id="shape" value="61"/></PARAME)" },
+        RefusedDocument { "MismatchedClosingTag", R"(<PARAMETERS><PARAM id="shape" value="61"></PARAMETERS>)" },
+        RefusedDocument { "TwoRoots", R"(<PARAMETERS/><PARAMETERS/>)" },
+        RefusedDocument { "TextAfterTheRoot", R"(<PARAMETERS/>trailing)" },
+        RefusedDocument { "AttributeWithoutQuotes", R"(<PARAMETERS><PARAM id=shape value="61"/></PARAMETERS>)" },
+        RefusedDocument { "UnknownEntity", R"(<PARAMETERS uiCurrentPresetName="&nbsp;"/>)" },
+        RefusedDocument { "BareAmpersand", R"(<PARAMETERS uiCurrentPresetName="a & b"/>)" },
+        RefusedDocument { "LessThanInAttribute", R"(<PARAMETERS uiCurrentPresetName="a < b"/>)" },
+        RefusedDocument { "UnclosedComment", R"(<PARAMETERS/><!-- x)" },
+        RefusedDocument { "KnownParameterWithTextValue", R"(<PARAMETERS><MIDILEARN value="cc7"/><PARAM id="shape" value="cc7"/></PARAMETERS>)" }),
+    [] (const auto& info)
+    { return std::string (info.param.label); });
+
+//==============================================================================
+TEST (StateBlobSize, DocumentsBeyondOneMebibyteAreRefused)
+{
+    const auto document = [] (int nameLength)
+    {
+        return "<PARAMETERS uiCurrentPresetName=\"" + juce::String::repeatedString ("x", nameLength)
+               + "\"><PARAM id=\"shape\" value=\"61\"/></PARAMETERS>";
+    };
+    const auto overhead = static_cast<int> (document (0).getNumBytesAsUTF8());
+
+    BrevalonAudioProcessor processor;
+    giveHistory (processor);
+    const auto before = blobOf (processor);
+
+    restore (processor, makeBlob (document ((1 << 20) - overhead + 1)));
+    EXPECT_EQ (blobOf (processor), before);
+
+    restore (processor, makeBlob (document ((1 << 20) - overhead)));
+    EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::shape), 61.0f, 1.0e-4f);
+}
+
+/** Shapes of input that made the checks before parsing super-linear, each at the 1 MiB cap. */
+std::vector<RefusedDocument> costlyDocuments()
+{
+    const auto mib = 1 << 20;
+    std::string attributes;
+
+    for (int i = 0; attributes.size() < static_cast<size_t> (mib - 64); ++i)
+        attributes += " a" + std::to_string (i) + "=\"1\"";
+
+    return {
+        { "ManyAttributes", "<PARAMETERS" + juce::String (attributes) + "/>" },
+        { "ManyCharacterReferences", "<PARAMETERS uiCurrentPresetName=\"" + juce::String::repeatedString ("&#65;", (mib - 64) / 5) + "\"/>" },
+        { "ManyReferencesCut", "<PARAMETERS uiCurrentPresetName=\"" + juce::String::repeatedString ("&#65;", (mib - 64) / 5) },
+        { "DeepNesting", juce::String::repeatedString ("<a>", (mib - 64) / 7) + juce::String::repeatedString ("</a>", (mib - 64) / 7) },
+        { "ManyElements", "<PARAMETERS>" + juce::String::repeatedString ("<a/>", (mib - 64) / 4) + "</PARAMETERS>" },
+        { "ManyAmpersands", "<PARAMETERS uiCurrentPresetName=\"" + juce::String::repeatedString ("&#", (mib - 64) / 2) + "\"/>" },
+    };
+}
+
+class StateBlobCost : public ::testing::TestWithParam<RefusedDocument>
+{
+};
+
+// The figure itself comes from the benchmark (bench/StateReadBench.cpp); this only catches a
+// return of super-linear work, with a limit far above the 50 ms each input takes.
+TEST_P (StateBlobCost, LargestInputsAreDecidedQuickly)
+{
+    BrevalonAudioProcessor processor;
+    const auto blob = makeBlob (GetParam().xml);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    restore (processor, blob);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, StateBlobCost, ::testing::ValuesIn (costlyDocuments()), [] (const auto& info)
+                          { return std::string (info.param.label); });
 } // namespace

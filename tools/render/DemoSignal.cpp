@@ -54,7 +54,7 @@ void addHat (juce::AudioBuffer<float>& buffer, int start, double sr, juce::Rando
     }
 }
 
-void addBassNote (juce::AudioBuffer<float>& buffer, int start, int length, double frequency, double sr)
+void addBassNote (juce::AudioBuffer<float>& buffer, int start, int length, double frequency, double sr, double level = 1.0)
 {
     double phase = 0.0;
     for (int i = 0; i < length; ++i)
@@ -65,13 +65,87 @@ void addBassNote (juce::AudioBuffer<float>& buffer, int start, int length, doubl
         const double saw = std::sin (phase) + 0.45 * std::sin (2.0 * phase) + 0.25 * std::sin (3.0 * phase) + 0.12 * std::sin (4.0 * phase);
         const double attack = std::min (1.0, t / 0.004);
         const double release = std::min (1.0, (length - i) / (0.01 * sr));
-        addSample (buffer, start + i, 0.42 * std::tanh (1.6 * saw) * attack * release * std::exp (-t * 1.5), 0.0);
+        addSample (buffer, start + i, level * 0.42 * std::tanh (1.6 * saw) * attack * release * std::exp (-t * 1.5), 0.0);
     }
+}
+
+// One electric-piano note: a few partials with their own decays, the upper ones shortest, and a
+// faint detuned copy in the other channel for width.
+void addPianoNote (juce::AudioBuffer<float>& buffer, int start, int length, double frequency, double level, double pan, double sr)
+{
+    const double partials[][2] = { { 1.0, 1.0 }, { 2.0, 0.45 }, { 3.0, 0.18 }, { 4.0, 0.08 }, { 7.0, 0.03 } };
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = i / sr;
+        double value = 0.0;
+        for (const auto& p : partials)
+            value += p[1] * std::sin (twoPi * frequency * p[0] * t * (1.0 + 0.0007 * pan)) * std::exp (-t * (1.2 + 1.6 * p[0]));
+        const double attack = std::min (1.0, t / 0.003);
+        const double release = std::min (1.0, (length - i) / (0.02 * sr));
+        addSample (buffer, start + i, level * value * attack * release, pan);
+    }
+}
+
+void normalisePeak (juce::AudioBuffer<float>& buffer, float peakDb)
+{
+    float peak = 0.0f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        peak = std::max (peak, buffer.getMagnitude (ch, 0, buffer.getNumSamples()));
+    if (peak > 0.0f)
+        buffer.applyGain (juce::Decibels::decibelsToGain (peakDb) / peak);
+}
+
+juce::AudioBuffer<float> createChords (int total, double sr)
+{
+    juce::AudioBuffer<float> buffer (2, total);
+    buffer.clear();
+
+    // Four chords of 1.5 s over the bass; the first two soft, the last two 12 dB louder.
+    const double chords[][4] = { { 220.0, 261.63, 329.63, 392.0 },
+                                 { 174.61, 220.0, 261.63, 329.63 },
+                                 { 196.0, 246.94, 293.66, 392.0 },
+                                 { 220.0, 277.18, 329.63, 440.0 } };
+    const double roots[] = { 55.0, 43.65, 49.0, 55.0 };
+    const int chordSamples = static_cast<int> (1.5 * sr);
+    for (int c = 0; c < 4; ++c)
+    {
+        const double level = c < 2 ? 0.25 : 1.0;
+        const int chordStart = c * chordSamples;
+        for (int n = 0; n < 4; ++n)
+        {
+            // A little strum: each note a few milliseconds after the one below.
+            const int offset = n * static_cast<int> (0.012 * sr);
+            addPianoNote (buffer, chordStart + offset, chordSamples - offset, chords[c][n], 0.22 * level, -0.6 + 0.4 * n, sr);
+        }
+        // A repeated chord stab on the off-beat of the loud half.
+        if (c >= 2)
+            for (int n = 0; n < 4; ++n)
+                addPianoNote (buffer, chordStart + chordSamples / 2, chordSamples / 2, chords[c][n] * 2.0, 0.12, 0.5 - 0.3 * n, sr);
+        addBassNote (buffer, chordStart, chordSamples - chordSamples / 10, roots[c], sr, level);
+    }
+
+    normalisePeak (buffer, -1.0f);
+    return buffer;
 }
 } // namespace
 
-juce::AudioBuffer<float> DemoSignal::create()
+juce::StringArray DemoSignal::names() { return { "drums", "chords" }; }
+
+std::optional<DemoSignal::Kind> DemoSignal::fromName (const juce::String& name)
 {
+    const auto index = names().indexOf (name, true);
+    if (index < 0)
+        return std::nullopt;
+    return static_cast<Kind> (index);
+}
+
+juce::String DemoSignal::nameOf (Kind kind) { return names()[static_cast<int> (kind)]; }
+
+juce::AudioBuffer<float> DemoSignal::create (Kind kind)
+{
+    if (kind == Kind::chords)
+        return createChords (static_cast<int> (lengthSeconds * sampleRate), sampleRate);
+
     const double sr = sampleRate;
     const int total = static_cast<int> (lengthSeconds * sr);
     juce::AudioBuffer<float> buffer (2, total);
@@ -102,10 +176,6 @@ juce::AudioBuffer<float> DemoSignal::create()
     }
 
     // Transients land just under full scale, well above the default ceiling.
-    float peak = 0.0f;
-    for (int ch = 0; ch < 2; ++ch)
-        peak = std::max (peak, buffer.getMagnitude (ch, 0, total));
-    if (peak > 0.0f)
-        buffer.applyGain (juce::Decibels::decibelsToGain (-0.2f) / peak);
+    normalisePeak (buffer, -0.2f);
     return buffer;
 }

@@ -10,7 +10,7 @@ void LoudnessMeter::Deleter::operator() (ebur128_state* s) const
 LoudnessMeter::LoudnessMeter (int numChannels, double sampleRate) :
     state (ebur128_init (static_cast<unsigned int> (numChannels),
                          static_cast<unsigned long> (std::lround (sampleRate)),
-                         EBUR128_MODE_I | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK)),
+                         EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK)),
     channels (numChannels)
 {
     // A mono file is one loudspeaker: the left-channel weighting of 1.0 is what BS.1770 gives it.
@@ -57,5 +57,9 @@ LoudnessMeter::Figures LoudnessMeter::getFigures() const
     double loudness = -std::numeric_limits<double>::infinity();
     if (ebur128_loudness_global (state.get(), &loudness) == EBUR128_SUCCESS && std::isfinite (loudness))
         figures.integratedLufs = loudness;
+
+    double range = 0.0;
+    if (std::isfinite (figures.integratedLufs) && ebur128_loudness_range (state.get(), &range) == EBUR128_SUCCESS && std::isfinite (range))
+        figures.loudnessRangeLu = range;
     return figures;
 }

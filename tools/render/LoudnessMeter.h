@@ -9,7 +9,8 @@
 #include <vector>
 
 /** Measures one signal as it streams past: sample peak, true peak and integrated loudness after
-    ITU-R BS.1770 (gated, as EBU R 128 specifies), all through libebur128. */
+    ITU-R BS.1770 (gated, as EBU R 128 specifies) and the loudness range of EBU Tech 3342, all
+    through libebur128. */
 class LoudnessMeter
 {
 public:
@@ -18,6 +19,7 @@ public:
         double samplePeakDb = -std::numeric_limits<double>::infinity(); // dBFS
         double truePeakDb = -std::numeric_limits<double>::infinity(); // dBTP
         double integratedLufs = -std::numeric_limits<double>::infinity(); // LUFS; -inf when everything lies under the gate
+        double loudnessRangeLu = std::numeric_limits<double>::quiet_NaN(); // LU; NaN when too short or silent
     };
 
     LoudnessMeter (int numChannels, double sampleRate);

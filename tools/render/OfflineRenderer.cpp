@@ -60,6 +60,7 @@ int OfflineRenderer::prepare (juce::AudioProcessor& processor, int numChannels, 
 OfflineRenderer::Result OfflineRenderer::render (juce::AudioProcessor& processor,
                                                  int numChannels,
                                                  juce::int64 lengthInSamples,
+                                                 juce::int64 tailSamples,
                                                  int latencySamples,
                                                  int blockSize,
                                                  const Source& source,
@@ -73,7 +74,7 @@ OfflineRenderer::Result OfflineRenderer::render (juce::AudioProcessor& processor
     juce::MidiBuffer midi;
 
     const juce::int64 latency = std::max (0, latencySamples);
-    const juce::int64 total = lengthInSamples + latency;
+    const juce::int64 total = lengthInSamples + std::max<juce::int64> (0, tailSamples) + latency;
     Clock::duration processing {};
     double lastReported = -1.0;
 
@@ -122,6 +123,14 @@ OfflineRenderer::Result OfflineRenderer::render (juce::AudioProcessor& processor
     return result;
 }
 
+juce::int64 OfflineRenderer::tailSamplesOf (const juce::AudioProcessor& processor, double sampleRate)
+{
+    const double seconds = processor.getTailLengthSeconds();
+    if (! (seconds > 0.0)) // also NaN
+        return 0;
+    return static_cast<juce::int64> (std::ceil (std::min (seconds, maxTailSeconds) * sampleRate - 1.0e-6));
+}
+
 juce::AudioBuffer<float> OfflineRenderer::renderBuffer (juce::AudioProcessor& processor,
                                                         const juce::AudioBuffer<float>& input,
                                                         double sampleRate,
@@ -143,6 +152,7 @@ juce::AudioBuffer<float> OfflineRenderer::renderBuffer (juce::AudioProcessor& pr
         processor,
         channels,
         input.getNumSamples(),
+        0,
         latency,
         blockSize,
         [&] (juce::AudioBuffer<float>& block, juce::int64 start, int n)

@@ -5,8 +5,9 @@
 #include <functional>
 
 /** Drives a processor (in-process or hosted) through a signal offline, block by block, as a host's
-    export does: the output is shifted back by the reported latency, so it lines up with the input
-    and has its length; the last latency samples come from feeding silence after the end. */
+    export does: the output is shifted back by the reported latency, so it lines up with the input.
+    It is as long as the input plus the tail asked for; the last samples come from feeding silence
+    after the end. */
 class OfflineRenderer
 {
 public:
@@ -30,16 +31,25 @@ public:
         double processSeconds = 0.0; // wall time spent inside processBlock alone
     };
 
+    /** Output: lengthInSamples + tailSamples frames, aligned with the input. */
     static Result render (juce::AudioProcessor& processor,
                           int numChannels,
                           juce::int64 lengthInSamples,
+                          juce::int64 tailSamples,
                           int latencySamples,
                           int blockSize,
                           const Source& source,
                           const Sink& sink,
                           const Progress& progress = {});
 
-    /** Renders a whole buffer in memory; the buffer's channel count chooses the layout. */
+    /** The tail a processor asks for after its input, in samples: its reported tail length,
+        rounded up, at most maxTailSeconds (an infinite tail would never end). */
+    static juce::int64 tailSamplesOf (const juce::AudioProcessor& processor, double sampleRate);
+
+    static constexpr double maxTailSeconds = 10.0;
+
+    /** Renders a whole buffer in memory, as long as the input (no tail); the buffer's channel
+        count chooses the layout. */
     static juce::AudioBuffer<float> renderBuffer (juce::AudioProcessor& processor,
                                                   const juce::AudioBuffer<float>& input,
                                                   double sampleRate,

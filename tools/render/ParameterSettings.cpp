@@ -1,6 +1,7 @@
 #include "ParameterSettings.h"
 
 #include "core/ParameterIds.h"
+#include "state/PresetLibrary.h"
 
 #include <cerrno>
 #include <cmath>
@@ -77,31 +78,30 @@ juce::String ParameterSettings::loadPresetFile (const juce::File& file)
     if (! file.existsAsFile())
         return "no preset file at " + file.getFullPathName();
 
-    const auto xml = juce::XmlDocument::parse (file);
-    if (xml == nullptr)
-        return "cannot read preset file " + file.getFullPathName() + ": not an XML document";
+    // The plug-in's own reader: it takes and refuses exactly what a preset load in the plug-in
+    // does, never waits on a FIFO or a device, and leaves numbers in every value it checked.
+    juce::ValueTree preset;
+
+    if (const auto read = PresetLibrary::readPresetFile (file, preset); read.failed())
+        return "cannot read preset file " + file.getFullPathName() + ": " + read.getErrorMessage();
 
     auto& tree = reference.getParameterTree();
     int applied = 0;
-    juce::String error;
 
-    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+    for (const auto& param : preset)
     {
-        const auto id = param->getStringAttribute ("id");
+        const auto id = param.getProperty ("id").toString();
         auto* parameter = tree.getParameter (id);
-        if (parameter == nullptr || ! param->hasAttribute ("value"))
+        if (! param.hasType ("PARAM") || parameter == nullptr || ! param.hasProperty ("value"))
             continue;
 
         ++applied;
         if (id == ParameterIds::master)
             continue;
 
-        float value = 0.0f;
-        if (! parseNumber (param->getStringAttribute ("value"), value))
-            return "preset file " + file.getFullPathName() + ": '" + id + "' has no numeric value";
-
         // The file holds values in each parameter's own units; the range clamps them as a
         // preset load in the plug-in would.
+        const auto value = static_cast<float> (static_cast<double> (param.getProperty ("value")));
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 

@@ -1,25 +1,25 @@
 #include "RenderJob.h"
 
+#include "AudioInput.h"
 #include "BackgroundMeters.h"
-#include "DemoSignal.h"
+#include "LoudnessTargetSearch.h"
 #include "MeasuredTransferCurve.h"
 #include "OfflineRenderer.h"
 #include "ParameterSettings.h"
 #include "PluginLoader.h"
-#include "ProgressBar.h"
 #include "RenderPlot.h"
+#include "WavFileWriter.h"
 
 #include "core/BrevalonAudioProcessor.h"
 #include "core/ParameterIds.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <chrono>
+#include <cmath>
 
 namespace
 {
-// Inputs shorter than this finish before a bar would be worth drawing.
-constexpr double progressThresholdSeconds = 5.0;
+// Renders a loudness search may take on any material; the demo needs far fewer.
+constexpr int maxTargetRenders = 12;
 
 juce::String applySettings (ParameterSettings& settings, const RenderOptions& options)
 {
@@ -35,59 +35,162 @@ juce::String applySettings (ParameterSettings& settings, const RenderOptions& op
     return {};
 }
 
-/** The signal to render: a file streamed from disk or the demo signal in memory. */
-struct InputSource
+juce::String describeBuiltIn (DemoSignal::Kind kind)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    juce::AudioBuffer<float> memory;
-    double sampleRate = 0.0;
-    int channels = 0;
-    juce::int64 length = 0;
+    return "built-in " + DemoSignal::nameOf (kind) + " signal";
+}
 
-    juce::String open (const juce::File& file)
-    {
-        if (file == juce::File())
-        {
-            memory = DemoSignal::create();
-            sampleRate = DemoSignal::sampleRate;
-            channels = memory.getNumChannels();
-            length = memory.getNumSamples();
-            return {};
-        }
-
-        if (! file.existsAsFile())
-            return "no input file at " + file.getFullPathName();
-
-        juce::AudioFormatManager formats;
-        formats.registerFormat (new juce::WavAudioFormat(), true);
-        formats.registerFormat (new juce::AiffAudioFormat(), false);
-        reader.reset (formats.createReaderFor (file));
-        if (reader == nullptr)
-            return "cannot read " + file.getFullPathName() + ": not a WAV or AIFF file this tool can decode";
-
-        sampleRate = reader->sampleRate;
-        channels = static_cast<int> (reader->numChannels);
-        length = reader->lengthInSamples;
-        if (channels < 1 || channels > 2)
-            return file.getFullPathName() + " has " + juce::String (channels) + " channels; only mono and stereo are supported";
-        if (sampleRate < 8000.0 || sampleRate > 768000.0)
-            return file.getFullPathName() + " has an unsupported sample rate (" + juce::String (sampleRate) + " Hz)";
-        if (length <= 0)
-            return file.getFullPathName() + " holds no audio";
-        return {};
-    }
-
-    bool read (juce::AudioBuffer<float>& block, juce::int64 start, int numSamples)
-    {
-        if (reader == nullptr)
-        {
-            for (int ch = 0; ch < channels; ++ch)
-                block.copyFrom (ch, 0, memory, ch, static_cast<int> (start), numSamples);
-            return true;
-        }
-        return reader->read (&block, 0, numSamples, start, true, true);
-    }
+/** How every render of one job runs: the same for each attempt of a loudness search. */
+struct RenderShape
+{
+    int processingChannels = 0;
+    int latency = 0;
+    juce::int64 tailSamples = 0;
+    int blockSize = 512;
+    int bitsPerSample = 32;
 };
+
+/** One complete render at the current settings: output and delta in temporary files beside their
+    targets (gone unless committed), the figures and the envelopes for the plot. */
+struct Attempt
+{
+    explicit Attempt (juce::int64 outputLength) :
+        inputEnvelope (outputLength, RenderPlot::envelopeBuckets),
+        outputEnvelope (outputLength, RenderPlot::envelopeBuckets)
+    {
+    }
+
+    std::unique_ptr<WavFileWriter> output, delta;
+    LoudnessMeter::Figures in, out;
+    RenderPlot::Envelope inputEnvelope, outputEnvelope;
+    double gainDb = 0.0;
+    double processSeconds = 0.0;
+};
+
+juce::String renderAttempt (juce::AudioProcessor& processor,
+                            AudioInput& source,
+                            const RenderShape& shape,
+                            const juce::File& outputFile,
+                            const juce::File& deltaFile,
+                            bool measureInput,
+                            Attempt& attempt,
+                            const OfflineRenderer::Progress& progress)
+{
+    const auto rate = source.getSampleRate();
+    const int channels = source.getNumChannels();
+    const auto length = source.getLength();
+
+    attempt.output = std::make_unique<WavFileWriter> (outputFile);
+    if (auto error = attempt.output->open (rate, channels, shape.bitsPerSample); error.isNotEmpty())
+        return error;
+    if (deltaFile != juce::File())
+    {
+        attempt.delta = std::make_unique<WavFileWriter> (deltaFile);
+        if (auto error = attempt.delta->open (rate, channels, shape.bitsPerSample); error.isNotEmpty())
+            return error;
+    }
+
+    BackgroundMeters meters (channels, rate);
+    juce::AudioBuffer<float> dry (shape.processingChannels, shape.blockSize), difference (channels, shape.blockSize);
+    juce::int64 written = 0;
+    bool readFailed = false, writeFailed = false;
+
+    const auto result = OfflineRenderer::render (
+        processor,
+        shape.processingChannels,
+        length,
+        shape.tailSamples,
+        shape.latency,
+        shape.blockSize,
+        [&] (juce::AudioBuffer<float>& block, juce::int64 start, int n)
+        {
+            if (! source.read (block, start, n))
+                readFailed = true;
+            // A stereo-only plug-in gets a mono file as dual mono; the left output is kept.
+            for (int ch = channels; ch < shape.processingChannels; ++ch)
+                block.copyFrom (ch, 0, block, 0, 0, n);
+            if (measureInput)
+                meters.addInput (block, n);
+            attempt.inputEnvelope.add (block, n);
+        },
+        [&] (const juce::AudioBuffer<float>& block, int n)
+        {
+            meters.addOutput (block, n);
+            attempt.outputEnvelope.add (block, n);
+            if (! attempt.output->write (block, n))
+                writeFailed = true;
+
+            if (attempt.delta != nullptr)
+            {
+                // The output is aligned with the input already: the delta is a plain difference,
+                // and past the input's end (the tail) it is the output itself.
+                dry.clear();
+                const auto dryCount = static_cast<int> (std::clamp<juce::int64> (length - written, 0, n));
+                if (dryCount > 0 && ! source.read (dry, written, dryCount))
+                    readFailed = true;
+                for (int ch = 0; ch < channels; ++ch)
+                    juce::FloatVectorOperations::subtract (difference.getWritePointer (ch), block.getReadPointer (ch), dry.getReadPointer (ch), n);
+                if (! attempt.delta->write (difference, n))
+                    writeFailed = true;
+            }
+            written += n;
+            return ! (writeFailed || readFailed);
+        },
+        progress);
+
+    meters.finish();
+    if (readFailed)
+        return "reading the input failed part-way";
+    if (writeFailed || ! result.completed)
+        return "writing " + outputFile.getFullPathName() + " failed (disk full?)";
+
+    if (measureInput)
+        attempt.in = meters.getInputFigures();
+    attempt.out = meters.getOutputFigures();
+    attempt.processSeconds = result.processSeconds;
+    return {};
+}
+
+juce::String signedDb (double value)
+{
+    return (value >= 0.0 ? "+" : "") + juce::String (value, 2) + " dB";
+}
+
+juce::String lufsText (double value)
+{
+    return std::isfinite (value) ? juce::String (value, 2) + " LUFS" : juce::String ("silence (under the loudness gate)");
+}
+
+/** The one-line reason a loudness search ended without reaching its target. */
+juce::String targetFailure (const LoudnessTargetSearch& search, double target, const ParameterSettings& settings)
+{
+    namespace P = ParameterIds;
+    const auto& points = search.getPoints();
+    const auto targetText = juce::String (target, 1) + " LUFS";
+    const auto levels = "ceiling " + settings.currentValueText (P::ceiling) + ", output " + settings.currentValueText (P::output) + ", master " + settings.currentValueText (P::master);
+
+    switch (search.getState())
+    {
+        case LoudnessTargetSearch::State::tooQuiet:
+            if (! std::isfinite (points.back().lufs))
+                return "cannot reach " + targetText + ": even at the highest input gain (" + signedDb (points.back().gainDb) + ") the output stays under the loudness gate (is the input silent?)";
+            return "cannot reach " + targetText + " with these settings: at the highest input gain (" + signedDb (points.back().gainDb) + ") the output reaches only "
+                   + lufsText (points.back().lufs) + " (" + levels + "); raise the ceiling, output or master";
+        case LoudnessTargetSearch::State::tooLoud:
+            return "cannot reach " + targetText + " with these settings: even at the lowest input gain (" + signedDb (points.back().gainDb) + ") the output is "
+                   + lufsText (points.back().lufs) + " (" + levels + "); lower output or master";
+        case LoudnessTargetSearch::State::gaveUp:
+        {
+            const auto& best = search.getBest();
+            return "did not reach " + targetText + " within " + juce::String (RenderOptions::targetToleranceLu, 1) + " LU in " + juce::String (search.getNumRenders())
+                   + " renders; the closest was " + lufsText (best.lufs) + " at input " + signedDb (best.gainDb);
+        }
+        case LoudnessTargetSearch::State::searching:
+        case LoudnessTargetSearch::State::reached:
+            break;
+    }
+    return {};
+}
 } // namespace
 
 RenderJob::RenderJob (RenderOptions o, juce::File folder) :
@@ -101,22 +204,13 @@ juce::String RenderJob::writeDemo()
     if (! target.getParentDirectory().isDirectory())
         return "cannot write " + target.getFullPathName() + ": no such folder";
 
-    const auto demo = DemoSignal::create();
-    juce::TemporaryFile temp (target);
-    {
-        auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile());
-        if (! stream->openedOk())
-            return "cannot write " + target.getFullPathName() + ": " + stream->getStatus().getErrorMessage();
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), DemoSignal::sampleRate, 2, 32, {}, 0));
-        if (writer == nullptr)
-            return "cannot write " + target.getFullPathName();
-        stream.release();
-        if (! writer->writeFromAudioSampleBuffer (demo, 0, demo.getNumSamples()))
-            return "writing " + target.getFullPathName() + " failed (disk full?)";
-    }
-    if (! temp.overwriteTargetFileWithTemporary())
-        return "cannot move the demo signal into place at " + target.getFullPathName();
-    return {};
+    const auto demo = DemoSignal::create (options.demo);
+    WavFileWriter writer (target);
+    if (auto error = writer.open (DemoSignal::sampleRate, demo.getNumChannels(), 32); error.isNotEmpty())
+        return error;
+    if (! writer.write (demo, demo.getNumSamples()))
+        return "writing " + target.getFullPathName() + " failed (disk full?)";
+    return writer.commit();
 }
 
 juce::String RenderJob::listings()
@@ -142,17 +236,22 @@ juce::String RenderJob::listings()
     return text;
 }
 
-juce::String RenderJob::run (RenderReport& report)
+juce::String RenderJob::run (RenderReport& report, const Progress& progress)
 {
     using Clock = std::chrono::steady_clock;
+    const auto input = options.input();
     const auto outputFile = options.resolvedOutput (workingFolder);
+    const auto deltaFile = options.resolvedDelta();
+    const auto plotFile = options.resolvedPlot();
 
-    if (options.input != juce::File() && outputFile == options.input)
-        return "the output would overwrite the input " + options.input.getFullPathName();
-    if (! outputFile.getParentDirectory().isDirectory())
-        return "cannot write " + outputFile.getFullPathName() + ": no such folder";
-    if (options.plot != juce::File() && ! options.plot.getParentDirectory().isDirectory())
-        return "cannot write " + options.plot.getFullPathName() + ": no such folder";
+    for (const auto& written : { outputFile, deltaFile, plotFile })
+        if (input != juce::File() && written == input)
+            return "the " + juce::String (written == outputFile ? "output" : (written == deltaFile ? "delta" : "plot")) + " would overwrite the input " + input.getFullPathName();
+    if (deltaFile != juce::File() && deltaFile == outputFile)
+        return "the delta and the output would be the same file " + outputFile.getFullPathName();
+    for (const auto& written : { outputFile, deltaFile, plotFile })
+        if (written != juce::File() && ! written.getParentDirectory().isDirectory())
+            return "cannot write " + written.getFullPathName() + ": no such folder";
 
     // Settings first: a typo in a parameter costs no file reading and no plug-in loading.
     BrevalonAudioProcessor reference;
@@ -160,9 +259,12 @@ juce::String RenderJob::run (RenderReport& report)
     if (auto error = applySettings (settings, options); error.isNotEmpty())
         return error;
 
-    InputSource source;
-    if (auto error = source.open (options.input); error.isNotEmpty())
+    // A loudness search renders many times: the input is decoded once, into memory.
+    AudioInput source;
+    const auto residence = options.targetLufs.has_value() ? AudioInput::Residence::inMemory : AudioInput::Residence::streamed;
+    if (auto error = source.open (input, options.demo, residence); error.isNotEmpty())
         return error;
+    const auto rate = source.getSampleRate();
 
     PluginLoader loader;
     std::unique_ptr<juce::AudioPluginInstance> hosted;
@@ -171,89 +273,125 @@ juce::String RenderJob::run (RenderReport& report)
     if (options.plugin != juce::File())
     {
         juce::String error;
-        hosted = loader.load (options.plugin, source.sampleRate, options.blockSize, error);
+        hosted = loader.load (options.plugin, rate, options.blockSize, error);
         if (hosted == nullptr)
             return error;
-        if (auto applyError = settings.applyTo (*hosted); applyError.isNotEmpty())
-            return applyError;
         processor = hosted.get();
         report.processor = options.plugin.getFullPathName() + " (" + hosted->getPluginDescription().pluginFormatName + ")";
     }
 
-    // JUCE's LV2 build has stereo ports only: a mono file then goes through as dual mono, as a
-    // host feeds a mono track into a stereo insert, and the left output is kept.
-    int processingChannels = source.channels;
-    int latency = OfflineRenderer::prepare (*processor, processingChannels, source.sampleRate, options.blockSize);
-    if (latency < 0 && source.channels == 1)
+    auto* inputGain = reference.getParameterTree().getParameter (ParameterIds::input);
+    jassert (inputGain != nullptr);
+
+    // Carries the reference's settings to the processor that renders and prepares it; the first
+    // call also settles the channel layout: JUCE's LV2 build has stereo ports only, so a mono file
+    // then goes through as dual mono, as a host feeds a mono track into a stereo insert.
+    RenderShape shape;
+    shape.blockSize = options.blockSize;
+    shape.bitsPerSample = options.format == RenderOptions::SampleFormat::float32 ? 32 : 24;
+    auto prepare = [&]() -> juce::String
     {
-        processingChannels = 2;
-        latency = OfflineRenderer::prepare (*processor, processingChannels, source.sampleRate, options.blockSize);
-    }
-    if (latency < 0)
-        return "the processor does not accept " + juce::String (source.channels == 1 ? "mono" : "stereo") + " audio";
+        if (hosted != nullptr)
+            if (auto error = settings.applyTo (*hosted); error.isNotEmpty())
+                return error;
+        const int channels = shape.processingChannels > 0 ? shape.processingChannels : source.getNumChannels();
+        int latency = OfflineRenderer::prepare (*processor, channels, rate, options.blockSize);
+        shape.processingChannels = channels;
+        if (latency < 0 && channels == 1)
+        {
+            shape.processingChannels = 2;
+            latency = OfflineRenderer::prepare (*processor, 2, rate, options.blockSize);
+        }
+        if (latency < 0)
+            return "the processor does not accept " + juce::String (source.getNumChannels() == 1 ? "mono" : "stereo") + " audio";
+        shape.latency = latency;
+        shape.tailSamples = options.tail ? OfflineRenderer::tailSamplesOf (*processor, rate) : 0;
+        return {};
+    };
 
     const auto started = Clock::now();
-    juce::TemporaryFile temp (outputFile);
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    const auto outputLength = source.getLength();
+    double processSeconds = 0.0;
+    std::unique_ptr<Attempt> kept;
+    LoudnessMeter::Figures inputFigures;
+
+    auto renderAt = [&] (int index, const Progress& attemptProgress) -> juce::String
     {
-        auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile());
-        if (! stream->openedOk())
-            return "cannot write " + outputFile.getFullPathName() + ": " + stream->getStatus().getErrorMessage();
-        const int bits = options.format == RenderOptions::SampleFormat::float32 ? 32 : 24;
-        writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), source.sampleRate, static_cast<unsigned int> (source.channels), bits, {}, 0));
-        if (writer == nullptr)
-            return "cannot write a " + juce::String (bits) + "-bit WAV at " + juce::String (source.sampleRate) + " Hz";
-        stream.release(); // the writer owns it now
+        if (auto error = prepare(); error.isNotEmpty())
+            return error;
+        auto attempt = std::make_unique<Attempt> (outputLength + shape.tailSamples);
+        attempt->gainDb = inputGain->convertFrom0to1 (inputGain->getValue());
+        if (auto error = renderAttempt (*processor, source, shape, outputFile, deltaFile, index == 0, *attempt, attemptProgress); error.isNotEmpty())
+            return error;
+        processSeconds += attempt->processSeconds;
+        if (index == 0)
+            inputFigures = attempt->in;
+        kept = std::move (attempt);
+        return {};
+    };
+
+    if (! options.targetLufs.has_value())
+    {
+        if (auto error = renderAt (0, progress); error.isNotEmpty())
+            return error;
+    }
+    else
+    {
+        LoudnessTargetSearch::Settings searchSettings;
+        searchSettings.targetLufs = *options.targetLufs;
+        searchSettings.toleranceLu = RenderOptions::targetToleranceLu;
+        searchSettings.startGainDb = inputGain->convertFrom0to1 (inputGain->getValue());
+        const auto range = inputGain->getNormalisableRange();
+        searchSettings.minGainDb = range.start;
+        searchSettings.maxGainDb = range.end;
+        searchSettings.gainStepDb = range.interval;
+        searchSettings.maxRenders = maxTargetRenders;
+        LoudnessTargetSearch search (searchSettings);
+        std::unique_ptr<Attempt> best;
+
+        for (int index = 0; search.getState() == LoudnessTargetSearch::State::searching; ++index)
+        {
+            inputGain->setValueNotifyingHost (inputGain->convertTo0to1 (static_cast<float> (search.nextGainDb())));
+            // Each render covers half of what is left of the bar: the number of renders is unknown.
+            const double done = 1.0 - std::pow (0.5, index), share = std::pow (0.5, index + 1);
+            if (auto error = renderAt (index, [&] (double f)
+                                       { if (progress) progress (done + f * share); });
+                error.isNotEmpty())
+                return error;
+
+            search.addResult (kept->gainDb, kept->out.integratedLufs);
+            if (best == nullptr || std::abs (kept->out.integratedLufs - *options.targetLufs) < std::abs (best->out.integratedLufs - *options.targetLufs)
+                || ! std::isfinite (best->out.integratedLufs))
+                best = std::move (kept);
+            kept.reset();
+        }
+
+        if (search.getState() != LoudnessTargetSearch::State::reached)
+            return targetFailure (search, *options.targetLufs, settings);
+
+        // Leave the settings at the gain that reached the target, for the report and the plot.
+        inputGain->setValueNotifyingHost (inputGain->convertTo0to1 (static_cast<float> (best->gainDb)));
+        if (hosted != nullptr)
+            settings.applyTo (*hosted);
+        kept = std::move (best);
+        report.target = RenderReport::Target { *options.targetLufs, kept->gainDb, search.getNumRenders() };
     }
 
-    BackgroundMeters meters (source.channels, source.sampleRate);
-    RenderPlot::Envelope inputEnvelope (source.length, RenderPlot::envelopeBuckets), outputEnvelope (source.length, RenderPlot::envelopeBuckets);
-    const bool wantPlot = options.plot != juce::File();
-
-    ProgressBar progress (options.showProgress && static_cast<double> (source.length) / source.sampleRate > progressThresholdSeconds);
-    bool readFailed = false, writeFailed = false;
-
-    const auto result = OfflineRenderer::render (
-        *processor,
-        processingChannels,
-        source.length,
-        latency,
-        options.blockSize,
-        [&] (juce::AudioBuffer<float>& block, juce::int64 start, int n)
-        {
-            if (! source.read (block, start, n))
-                readFailed = true;
-            for (int ch = source.channels; ch < processingChannels; ++ch)
-                block.copyFrom (ch, 0, block, 0, 0, n);
-            meters.addInput (block, n);
-            if (wantPlot)
-                inputEnvelope.add (block, n);
-        },
-        [&] (const juce::AudioBuffer<float>& block, int n)
-        {
-            meters.addOutput (block, n);
-            if (wantPlot)
-                outputEnvelope.add (block, n);
-            if (! writer->writeFromAudioSampleBuffer (block, 0, n))
-                writeFailed = true;
-            return ! (writeFailed || readFailed);
-        },
-        [&] (double fraction)
-        { progress.update (fraction); });
-    progress.finish();
-
-    writer.reset(); // finishes the header and closes the file
-    meters.finish();
-    if (readFailed)
-        return "reading " + options.input.getFullPathName() + " failed part-way";
-    if (writeFailed || ! result.completed)
-        return "writing " + outputFile.getFullPathName() + " failed (disk full?)";
-    if (! temp.overwriteTargetFileWithTemporary())
-        return "cannot move the render into place at " + outputFile.getFullPathName();
+    // The delta first: should the output then fail to move into place, the delta goes again.
+    if (kept->delta != nullptr)
+        if (auto error = kept->delta->commit(); error.isNotEmpty())
+            return error;
+    if (auto error = kept->output->commit(); error.isNotEmpty())
+    {
+        if (deltaFile != juce::File())
+            deltaFile.deleteFile();
+        return error;
+    }
     const double totalSeconds = std::chrono::duration<double> (Clock::now() - started).count();
 
-    report.inputName = options.input == juce::File() ? juce::String ("built-in demo signal") : options.input.getFullPathName();
+    report.inputName = input == juce::File() ? describeBuiltIn (options.demo) : input.getFullPathName();
     report.outputPath = outputFile.getFullPathName();
+    report.deltaPath = deltaFile != juce::File() ? deltaFile.getFullPathName() : juce::String();
     report.outputFormat = options.format == RenderOptions::SampleFormat::float32 ? "32-bit float WAV" : "24-bit WAV";
     report.preset = options.preset.isNotEmpty() ? options.preset : (options.presetFile != juce::File() ? options.presetFile.getFullPathName() : juce::String());
     for (auto* id : ParameterIds::all)
@@ -276,28 +414,34 @@ juce::String RenderJob::run (RenderReport& report)
             report.hostParameters.add (juce::var (entry));
         }
     }
-    report.sampleRate = source.sampleRate;
-    report.numChannels = source.channels;
-    report.lengthInSamples = source.length;
-    report.in = meters.getInputFigures();
-    report.out = meters.getOutputFigures();
+    report.sampleRate = rate;
+    report.numChannels = source.getNumChannels();
+    report.lengthInSamples = source.getLength();
+    report.tailSamples = shape.tailSamples;
+    report.tailRequested = options.tail;
+    report.in = inputFigures;
+    report.out = kept->out;
     report.oversampling = settings.currentValueText (ParameterIds::oversampling);
-    report.latencySamples = latency;
+    report.latencySamples = shape.latency;
     report.totalSeconds = totalSeconds;
-    report.processSeconds = result.processSeconds;
+    report.processSeconds = processSeconds;
+    report.maxTruePeakDb = options.maxTruePeakDb;
 
-    if (wantPlot)
+    if (plotFile != juce::File())
     {
-        const auto curve = MeasuredTransferCurve::measure (*processor, processingChannels, source.sampleRate, options.blockSize);
-        const auto title = "Brevalon  |  " + (options.input == juce::File() ? juce::String ("demo signal") : options.input.getFileName());
+        const auto curve = MeasuredTransferCurve::measure (*processor, shape.processingChannels, rate, options.blockSize);
+        const auto title = "Brevalon  |  " + (input == juce::File() ? describeBuiltIn (options.demo) : input.getFileName());
         const auto subtitle = report.settings.joinIntoString (",  ").replace (" = ", " ");
-        const auto image = RenderPlot::draw (inputEnvelope, outputEnvelope, curve, title, subtitle, report.lengthSeconds());
-        if (! RenderPlot::writePng (image, options.plot))
+        std::optional<RenderPlot::Loudness> loudness;
+        if (report.target.has_value())
+            loudness = RenderPlot::Loudness { report.target->lufs, report.out.integratedLufs, report.target->inputGainDb };
+        const auto image = RenderPlot::draw (kept->inputEnvelope, kept->outputEnvelope, curve, title, subtitle, report.outputLengthSeconds(), loudness);
+        if (! RenderPlot::writePng (image, plotFile))
         {
             // The audio is done and valid; only the picture failed, and it leaves nothing behind.
-            return "rendered " + outputFile.getFullPathName() + " but cannot write the plot " + options.plot.getFullPathName();
+            return "rendered " + outputFile.getFullPathName() + " but cannot write the plot " + plotFile.getFullPathName();
         }
-        report.plotPath = options.plot.getFullPathName();
+        report.plotPath = plotFile.getFullPathName();
     }
 
     processor->releaseResources();

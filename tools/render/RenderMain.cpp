@@ -1,7 +1,8 @@
-// brevalon-render: renders audio files through Brevalon offline and reports peak, true peak and
-// loudness before and after. Exit status: 0 done, 1 the render failed, 2 a bad command line.
+// brevalon-render: renders audio files through Brevalon offline and reports peak, true peak,
+// loudness and loudness range before and after. Exit status: 0 done, 1 a render failed, 2 a bad
+// command line, 3 rendered but a true peak above --max-true-peak.
 
-#include "RenderJob.h"
+#include "RenderBatch.h"
 
 #include <juce_events/juce_events.h>
 
@@ -27,11 +28,10 @@ int main (int argc, char* argv[])
     }
 
     const juce::ScopedJuceInitialiser_GUI juce;
-    RenderJob job (options, workingFolder);
 
     if (options.demoOutput != juce::File())
     {
-        if (auto error = job.writeDemo(); error.isNotEmpty())
+        if (auto error = RenderJob (options, workingFolder).writeDemo(); error.isNotEmpty())
         {
             std::cerr << "brevalon-render: " << error << std::endl;
             return 1;
@@ -42,7 +42,7 @@ int main (int argc, char* argv[])
 
     if (options.listParameters || options.listPresets)
     {
-        const auto text = job.listings();
+        const auto text = RenderJob (options, workingFolder).listings();
         if (text.startsWith ("error: "))
         {
             std::cerr << "brevalon-render: " << text.substring (7);
@@ -52,13 +52,13 @@ int main (int argc, char* argv[])
         return 0;
     }
 
-    RenderReport report;
-    if (auto error = job.run (report); error.isNotEmpty())
-    {
-        std::cerr << "brevalon-render: " << error << std::endl;
-        return 1;
-    }
+    RenderBatch renders (options, workingFolder);
+    renders.run ([] (const juce::String& message)
+                 { std::cerr << "brevalon-render: " << message << std::endl; });
 
-    std::cout << (options.json ? report.toJson() : report.toText()) << std::flush;
-    return 0;
+    if (renders.isBatch())
+        std::cout << (options.json ? renders.toJson() : renders.summaryTable()) << std::flush;
+    else if (const auto& only = renders.getOutcomes().front(); only.error.isEmpty())
+        std::cout << (options.json ? only.report.toJson() : only.report.toText()) << std::flush;
+    return renders.exitStatus();
 }

@@ -10,6 +10,7 @@ const juce::Colour gridColour (0xff3a3f48);
 const juce::Colour textColour (0xffd8dbe0);
 const juce::Colour inputColour (0xff5d8fd8);
 const juce::Colour outputColour (0xffe8923a);
+const juce::Colour targetColour (0xff7fd67a);
 
 void drawEnvelopePane (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<float>& peaks, juce::Colour colour, const juce::String& label)
 {
@@ -113,12 +114,20 @@ void RenderPlot::Envelope::add (const juce::AudioBuffer<float>& block, int numSa
     }
 }
 
+juce::String RenderPlot::loudnessCaption (const Loudness& loudness)
+{
+    const auto achieved = std::isfinite (loudness.achievedLufs) ? juce::String (loudness.achievedLufs, 2) + " LUFS" : juce::String ("-inf LUFS");
+    return "Loudness target " + juce::String (loudness.targetLufs, 1) + " LUFS, achieved " + achieved + " at input "
+           + (loudness.inputGainDb >= 0.0 ? "+" : "") + juce::String (loudness.inputGainDb, 2) + " dB";
+}
+
 juce::Image RenderPlot::draw (const Envelope& input,
                               const Envelope& output,
                               const std::vector<MeasuredTransferCurve::Point>& curve,
                               const juce::String& title,
                               const juce::String& subtitle,
-                              double lengthSeconds)
+                              double lengthSeconds,
+                              const std::optional<Loudness>& loudness)
 {
     juce::Image image (juce::Image::RGB, 1500, 820, true, juce::SoftwareImageType());
     juce::Graphics g (image);
@@ -142,6 +151,19 @@ juce::Image RenderPlot::draw (const Envelope& input,
     drawEnvelopePane (g, top, input.getPeaks(), inputColour, "Input (peak envelope)");
     drawEnvelopePane (g, bottom, output.getPeaks(), outputColour, "Output (peak envelope)");
     drawTransferPane (g, right, curve);
+
+    if (loudness.has_value())
+    {
+        // Beside the output it describes, in a box of its own colour so it reads at a glance.
+        const auto caption = loudnessCaption (*loudness);
+        g.setFont (juce::FontOptions (15.0f, juce::Font::bold));
+        const auto box = bottom.reduced (8.0f, 4.0f).removeFromTop (24.0f).removeFromRight (std::min (bottom.getWidth() - 220.0f, 520.0f));
+        g.setColour (background.withAlpha (0.85f));
+        g.fillRoundedRectangle (box, 4.0f);
+        g.setColour (targetColour);
+        g.drawRoundedRectangle (box, 4.0f, 1.5f);
+        g.drawText (caption, box.reduced (8.0f, 0.0f), juce::Justification::centredRight);
+    }
 
     g.setColour (textColour.withAlpha (0.7f));
     g.setFont (juce::FontOptions (12.0f));

@@ -191,9 +191,16 @@ void BrevalonGUI::selectChoice (const char* parameterId, int index, const juce::
     processor.beginUndoTransaction (transactionName);
 
     if (auto* parameter = processor.getParameterTree().getParameter (parameterId))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (index)));
+        setAsOneGesture (*parameter, parameter->convertTo0to1 (static_cast<float> (index)));
 
     processor.endUndoTransaction();
+}
+
+void BrevalonGUI::setAsOneGesture (juce::RangedAudioParameter& parameter, float normalisedValue)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (normalisedValue);
+    parameter.endChangeGesture();
 }
 
 void BrevalonGUI::selectMode (int index) { selectChoice (ParameterIds::mode, index, modeTransaction); }
@@ -207,7 +214,7 @@ void BrevalonGUI::togglePower()
     const auto on = processor.isPowerOn();
 
     if (auto* parameter = processor.getParameterTree().getParameter (ParameterIds::power))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (on ? 0.0f : 1.0f));
+        setAsOneGesture (*parameter, parameter->convertTo0to1 (on ? 0.0f : 1.0f));
 
     processor.endUndoTransaction();
 }
@@ -617,7 +624,7 @@ void BrevalonGUI::paintHeader (juce::Graphics& g)
     g.drawFittedText ("PEAK SHAPER & LOUDNESS CLIPPER", 0, toInt (m + b - s), toInt (W), toInt (s), juce::Justification::centred, 1);
 }
 
-void BrevalonGUI::paintContents (juce::Graphics& g, PanelGraphics::Parts parts)
+BrevalonGUI::ContentAreas BrevalonGUI::getContentAreas() const
 {
     const auto W = static_cast<float> (getWidth());
     const auto H = static_cast<float> (getHeight());
@@ -648,19 +655,34 @@ void BrevalonGUI::paintContents (juce::Graphics& g, PanelGraphics::Parts parts)
     cw = juce::jmax (0.0f, cw - 0.02f * W);
     const auto cx = x0 + lw + gap + 0.01f * W;
 
+    const auto q = juce::jmax (0.0f, 0.92f * cw);
+    const auto v = juce::jmax (0.0f, 0.84f * mh);
+    const auto z = juce::jmin (v, 0.18f * v);
+
+    ContentAreas areas;
+    areas.inputMeter = { x0, my, lw, mh };
+    areas.outputMeter = { rightX, my, rw, mh };
+    areas.centreSection = { cx, my, cw, mh };
+    areas.clipMeter = { cx + 0.04f * cw + 0.845f * q, my + 0.08f * mh + z + 0.1f * (v - z), 0.16f * q, 0.72f * (v - z) };
+    areas.bottomStrip = { x0, by, A, bh };
+    return areas;
+}
+
+void BrevalonGUI::paintContents (juce::Graphics& g, PanelGraphics::Parts parts)
+{
+    const auto W = static_cast<float> (getWidth());
+    const auto areas = getContentAreas();
+    const auto x0 = areas.bottomStrip.getX();
+    const auto by = areas.bottomStrip.getY();
+    const auto A = areas.bottomStrip.getWidth();
+    const auto bh = areas.bottomStrip.getHeight();
+
     const auto meters = readMeters();
 
-    MeterDisplay::paintLevelMeter (g, *this, { x0, my, lw, mh }, meters.inputLeft, meters.inputRight, "INPUT", parts);
-    MeterDisplay::paintLevelMeter (g, *this, { rightX, my, rw, mh }, meters.outputLeft, meters.outputRight, "OUTPUT", parts);
-
-    TransferDisplay::paintTransferDisplay (g, *this, { cx, my, cw, mh }, parts);
-
-    {
-        const auto q = juce::jmax (0.0f, 0.92f * cw);
-        const auto v = juce::jmax (0.0f, 0.84f * mh);
-        const auto z = juce::jmin (v, 0.18f * v);
-        MeterDisplay::paintClipMeter (g, *this, { cx + 0.04f * cw + 0.845f * q, my + 0.08f * mh + z + 0.1f * (v - z), 0.16f * q, 0.72f * (v - z) }, clipDisplay, parts);
-    }
+    MeterDisplay::paintLevelMeter (g, *this, areas.inputMeter, meters.inputLeft, meters.inputRight, "INPUT", parts);
+    MeterDisplay::paintLevelMeter (g, *this, areas.outputMeter, meters.outputLeft, meters.outputRight, "OUTPUT", parts);
+    TransferDisplay::paintTransferDisplay (g, *this, areas.centreSection, parts);
+    MeterDisplay::paintClipMeter (g, *this, areas.clipMeter, clipDisplay, parts);
 
     // Captions, the brand block and the oversampling caption are all fixed.
     if (! PanelGraphics::drawsFixed (parts))

@@ -174,6 +174,17 @@ public:
     juce::Rectangle<float> getInputColumn() const noexcept { return inputColumn; }
     juce::Rectangle<float> getOutputColumn() const noexcept { return outputColumn; }
 
+    /** Where paint puts the two level meters, the centre section and the clip meter; derived
+        from the panel's size by rules of their own, close to but not the same as the layout of
+        the controls. */
+    struct ContentAreas
+    {
+        juce::Rectangle<float> inputMeter, outputMeter, centreSection, clipMeter;
+        juce::Rectangle<float> bottomStrip; // the usable width, below the main part
+    };
+
+    ContentAreas getContentAreas() const;
+
     /** The processor's meter values, or those of the source set by setMeterSource. */
     MeterValues readMeters() const;
 
@@ -196,6 +207,10 @@ private:
     void placeKnob (juce::Component& knob, juce::Rectangle<float> cell);
     void placeValueLabel (EditableValueLabel& label, juce::Rectangle<int> knobBounds, bool shapeVariant);
     void selectChoice (const char* parameterId, int index, const juce::String& transactionName);
+
+    /** A click's change as the host expects it from a user: one begin, the value, one end, so
+        that automation recording in touch or latch mode takes it. */
+    static void setAsOneGesture (juce::RangedAudioParameter& parameter, float normalisedValue);
 
     void paintBackdrop (juce::Graphics& g);
     void paintHeader (juce::Graphics& g);

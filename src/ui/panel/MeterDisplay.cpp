@@ -97,7 +97,6 @@ void MeterDisplay::paintLevelMeter (juce::Graphics& g, const BrevalonGUI& panel,
     const auto y1 = iy + a;
     const auto m = juce::jmin (r, 0.77f * r);
     const auto n = r - m;
-    const auto y2 = y1 + m;
 
     const auto bt = y1 + 0.06f * m;
     const auto bb = bt + 0.88f * m;
@@ -159,8 +158,9 @@ void MeterDisplay::paintLevelMeter (juce::Graphics& g, const BrevalonGUI& panel,
 
     g.setColour (powerOn ? palette.dimTextColour : palette.mutedColour.brighter (0.15f));
     g.setFont (boldFont (juce::jmax (1.0f, 0.6f * 0.18f * n)));
-    g.drawFittedText ("L", toInt (mx), toInt (y2 + 0.02f * n), toInt (0.44f * mw), toInt (0.18f * n), juce::Justification::centred, 1);
-    g.drawFittedText ("R", toInt (mx + 0.44f * mw + 0.12f * 0.56f * mw), toInt (y2 + 0.02f * n), toInt (0.56f * mw - 0.12f * 0.56f * mw), toInt (0.18f * n), juce::Justification::centred, 1);
+    const auto labels = channelLabelBounds (area);
+    g.drawFittedText ("L", labels.left, juce::Justification::centred, 1);
+    g.drawFittedText ("R", labels.right, juce::Justification::centred, 1);
 
     g.setColour (scaleColour);
     g.setFont (plainFont (juce::jmax (1.0f, 0.03f * h)));
@@ -169,8 +169,18 @@ void MeterDisplay::paintLevelMeter (juce::Graphics& g, const BrevalonGUI& panel,
     const auto sb = bb - 0.02f * h;
     const char* const marks[] = { "0", "-12", "-24", "-36", "-48", "-INF" };
 
+    // The texts end where the column ends; on the left they keep clear of the panel's two outline
+    // lines, the widest ("-INF") squeezed a little more to fit rather than shortened.
+    const auto left = scaleTextLeft (area, panel.scaledThickness (0.0014f));
+    const auto right = toInt (x + 0.16f * w);
+
     for (int k = 0; k < 6; ++k)
-        g.drawFittedText (marks[k], toInt (x), toInt (st + static_cast<float> (k) * (sb - st) / 5.0f - 0.018f * h), toInt (0.16f * w), toInt (0.036f * h), juce::Justification::centredRight, 1);
+        g.drawFittedText (marks[k], left, toInt (st + static_cast<float> (k) * (sb - st) / 5.0f - 0.018f * h), juce::jmax (0, right - left), toInt (0.036f * h), juce::Justification::centredRight, 1, scaleMinimumHorizontalScale);
+}
+
+int MeterDisplay::scaleTextLeft (juce::Rectangle<float> area, float outlineThickness)
+{
+    return static_cast<int> (std::ceil (area.getX() + 2.0f * outlineThickness + 1.0f));
 }
 
 void MeterDisplay::paintClipMeter (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, float value, PanelGraphics::Parts parts)
@@ -240,9 +250,12 @@ void MeterDisplay::paintClipMeter (juce::Graphics& g, const BrevalonGUI& panel, 
     const auto e = toInt (0.07f * h);
 
     g.drawFittedText ("100%", left, truncate (by), width, e, juce::Justification::topLeft, 1);
-    g.drawFittedText ("75%", left, toInt (by + 0.25f * bh), width, e, juce::Justification::centredLeft, 1);
-    g.drawFittedText ("50%", left, toInt (by + 0.5f * bh), width, e, juce::Justification::centredLeft, 1);
-    g.drawFittedText ("25%", left, toInt (by + 0.75f * bh), width, e, juce::Justification::centredLeft, 1);
+
+    // Each inner label is centred on its mark, so that it reads at the height it names.
+    const auto halfBox = 0.5f * static_cast<float> (e);
+    g.drawFittedText ("75%", left, toInt (by + 0.25f * bh - halfBox), width, e, juce::Justification::centredLeft, 1);
+    g.drawFittedText ("50%", left, toInt (by + 0.5f * bh - halfBox), width, e, juce::Justification::centredLeft, 1);
+    g.drawFittedText ("25%", left, toInt (by + 0.75f * bh - halfBox), width, e, juce::Justification::centredLeft, 1);
     g.drawFittedText ("0%", left, toInt (by + bh - static_cast<float> (e)), width, e, juce::Justification::bottomLeft, 1);
 
     g.setColour (powerOn ? palette.accentColour : palette.mutedColour);
@@ -254,6 +267,34 @@ void MeterDisplay::paintClipMeter (juce::Graphics& g, const BrevalonGUI& panel, 
                       toInt (0.08f * h),
                       juce::Justification::centred,
                       1);
+}
+
+MeterDisplay::ChannelLabels MeterDisplay::channelLabelBounds (juce::Rectangle<float> area)
+{
+    const auto y = area.getY();
+    const auto w = area.getWidth();
+    const auto h = area.getHeight();
+
+    const auto ix = area.getX() + 0.16f * w;
+    const auto iw = juce::jmax (0.0f, 0.68f * w);
+    const auto ih = juce::jmax (0.0f, 0.9f * h);
+    const auto a = juce::jmin (ih, 0.11f * ih);
+    const auto r = ih - a;
+    const auto m = juce::jmin (r, 0.77f * r);
+    const auto n = r - m;
+    const auto titleBottom = y + 0.05f * h + a;
+    const auto barTop = titleBottom + 0.06f * m + 0.016f * h;
+    const auto mx = ix + 0.1f * iw;
+    const auto mw = juce::jmax (0.0f, 0.8f * iw);
+
+    // The strip under the bars is where the Input and Master knobs stand, so the letters go in the
+    // free band between the title and the bars, centred in it.
+    const auto labelHeight = 0.18f * n;
+    const auto top = toInt (0.5f * (titleBottom + barTop) - 0.5f * labelHeight);
+    const auto rightX = mx + 0.44f * mw + 0.12f * 0.56f * mw;
+
+    return { { toInt (mx), top, toInt (0.44f * mw), toInt (labelHeight) },
+             { toInt (rightX), top, toInt (0.56f * mw - 0.12f * 0.56f * mw), toInt (labelHeight) } };
 }
 
 //==============================================================================

@@ -26,6 +26,22 @@ public:
     /** The "CLIP AMOUNT" bar with its percent scale and read-out; value 0 ... 1. */
     static void paintClipMeter (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, float value, PanelGraphics::Parts parts = PanelGraphics::Parts::all);
 
+    /** Where a level meter drawn into `area` puts its "L" and "R" letters: above their bars, in
+        the band under the title. */
+    struct ChannelLabels
+    {
+        juce::Rectangle<int> left, right;
+    };
+
+    static ChannelLabels channelLabelBounds (juce::Rectangle<float> area);
+
+    /** Left edge of a level meter's scale texts: one pixel clear of the panel's outline and
+        inner line, each `outlineThickness` wide. */
+    static int scaleTextLeft (juce::Rectangle<float> area, float outlineThickness);
+
+    /** How far a scale text may be squeezed before it is shortened. */
+    static constexpr float scaleMinimumHorizontalScale = 0.6f;
+
     /** Colour of a lit segment at relative height j (0 < j <= 1): red at the top, yellow below it,
         orange of growing brightness underneath. */
     static juce::Colour segmentColour (const PanelPalette& palette, float relativeHeight, float baseFactor);

@@ -1,5 +1,7 @@
 #include "ui/panel/TransferDisplay.h"
 
+#include "dsp/ClipperChain.h"
+#include "dsp/TransferCurve.h"
 #include "ui/panel/BrevalonGUI.h"
 #include "ui/panel/MeterDisplay.h"
 
@@ -22,49 +24,44 @@ const juce::PathStrokeType::EndCapStyle caps = juce::PathStrokeType::rounded;
 
 } // namespace
 
-float TransferDisplay::decibelsToGain (float decibels) { return decibels > -100.0f ? std::pow (10.0f, decibels / 20.0f) : 0.0f; }
+TransferDisplay::CurveInputs TransferDisplay::curveInputsFor (const ChainControls& controls)
+{
+    const auto targets = ClipperChain::mapControls (controls);
+    const auto mode = TransferCurve::clampMode (static_cast<int> (std::lround (controls.mode)));
+
+    CurveInputs inputs;
+    inputs.inputGain = targets[ClipperChain::inputGainSmoother];
+    inputs.mode = mode;
+    inputs.curve = TransferCurve::computeCurveParams (targets[ClipperChain::shapeSmoother], mode);
+    inputs.driveGain = targets[ClipperChain::outputGainSmoother];
+    inputs.ceilingGain = targets[ClipperChain::ceilingSmoother];
+    return inputs;
+}
 
 TransferDisplay::CurveInputs TransferDisplay::curveInputsOf (const BrevalonGUI& panel)
 {
     const auto knobValue = [&panel] (int index)
     { return static_cast<float> (panel.getKnob (index).getValue()); };
 
-    CurveInputs inputs;
-    inputs.inputGain = decibelsToGain (knobValue (BrevalonGUI::inputKnob));
-    inputs.shape01 = knobValue (BrevalonGUI::shapeKnob) * 0.01f;
-    inputs.mode = panel.getProcessor().getModeIndex();
-    inputs.driveGain = decibelsToGain (knobValue (BrevalonGUI::driveKnob));
-    inputs.ceilingGain = decibelsToGain (knobValue (BrevalonGUI::ceilingKnob));
-    return inputs;
+    ChainControls controls;
+    controls.input = knobValue (BrevalonGUI::inputKnob);
+    controls.shape = knobValue (BrevalonGUI::shapeKnob);
+    controls.mode = static_cast<float> (panel.getProcessor().getModeIndex());
+    controls.output = knobValue (BrevalonGUI::driveKnob);
+    controls.ceiling = knobValue (BrevalonGUI::ceilingKnob);
+    return curveInputsFor (controls);
+}
+
+float TransferDisplay::transferCurveValue (float u, const CurveInputs& inputs)
+{
+    const auto y = TransferCurve::applyCurve (u, inputs.curve, inputs.mode) * inputs.driveGain;
+    return y < -inputs.ceilingGain ? -inputs.ceilingGain : juce::jmin (inputs.ceilingGain, y);
 }
 
 float TransferDisplay::transferCurveY (float x, const CurveInputs& inputs)
 {
-    const auto u = (2.0f * x - 1.0f) * inputs.inputGain;
-    const auto b = 1.0f + 7.0f * inputs.shape01;
-    const auto k = 0.75f * b + 1.0f;
-
-    float y;
-
-    if (inputs.mode == 0)
-    {
-        y = std::tanh (k * u) / juce::jmax (std::tanh (k), 0.001f);
-    }
-    else if (inputs.mode == 1)
-    {
-        const auto threshold = juce::jlimit (0.05f, 1.0f, std::tanh (k) / juce::jmax (k, 0.001f));
-        y = juce::jlimit (-threshold, threshold, u) / juce::jmax (threshold, 0.001f);
-    }
-    else
-    {
-        const auto drive = b + 1.25f;
-        const auto sineBlend = 0.16f * juce::jlimit (0.0f, 1.0f, (b - 1.0f) / 7.0f);
-        y = std::atan (drive * u) / juce::jmax (std::atan (drive), 0.001f) + sineBlend * std::sin (u * juce::MathConstants<float>::halfPi);
-        y = juce::jlimit (-1.1f, 1.1f, y);
-    }
-
-    y = juce::jlimit (-inputs.ceilingGain, inputs.ceilingGain, y * inputs.driveGain);
-
+    // The horizontal axis spans -1 ... +1 before the input gain.
+    const auto y = transferCurveValue ((2.0f * x - 1.0f) * inputs.inputGain, inputs);
     return 1.0f - (juce::jlimit (-1.0f, 1.0f, y) + 1.0f) / 2.0f;
 }
 

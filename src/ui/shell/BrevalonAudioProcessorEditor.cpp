@@ -187,7 +187,9 @@ void BrevalonAudioProcessorEditor::applyWindowSize()
     if (auto* boundsConstrainer = getConstrainer())
         boundsConstrainer->setFixedAspectRatio (juce::jmax (aspect, 0.0));
 
-    if (! processor.isSavedWindowSizeSet())
+    sizedFromDisplay = ! processor.isSavedWindowSizeSet();
+
+    if (sizedFromDisplay)
     {
         processor.setSavedWindowSize (static_cast<float> (target.width), static_cast<float> (target.height));
         setSize (target.width, target.height);
@@ -208,4 +210,36 @@ void BrevalonAudioProcessorEditor::handleGuiScalePresetChanged (MenuBar::GuiScal
     applyWindowSize();
     resized();
     repaint();
+}
+
+void BrevalonAudioProcessorEditor::fitToDisplayOnFirstShow()
+{
+    if (! sizedFromDisplay)
+        return;
+
+    processor.clearSavedWindowSizeSet();
+    applyWindowSize();
+}
+
+//==============================================================================
+BrevalonAudioProcessorEditor::FirstShowWatcher::FirstShowWatcher (juce::Component& watched, std::function<void()> onFirstShow) :
+    juce::ComponentMovementWatcher (&watched),
+    component (watched),
+    callback (std::move (onFirstShow))
+{
+}
+
+void BrevalonAudioProcessorEditor::FirstShowWatcher::componentMovedOrResized (bool, bool) { check(); }
+void BrevalonAudioProcessorEditor::FirstShowWatcher::componentPeerChanged() { check(); }
+void BrevalonAudioProcessorEditor::FirstShowWatcher::componentVisibilityChanged() { check(); }
+
+void BrevalonAudioProcessorEditor::FirstShowWatcher::check()
+{
+    if (shown || ! component.isShowing())
+        return;
+
+    shown = true;
+
+    if (callback != nullptr)
+        callback();
 }

@@ -61,6 +61,30 @@ public:
     static juce::Rectangle<int> getFallbackDisplayUserArea() noexcept { return { 0, 0, 1600, 1067 }; }
 
 private:
+    /** Tells the editor when it first shows on a screen: it and every parent visible, with a
+        window of its own somewhere up the hierarchy. */
+    class FirstShowWatcher : public juce::ComponentMovementWatcher
+    {
+    public:
+        FirstShowWatcher (juce::Component& watched, std::function<void()> onFirstShow);
+
+        void componentMovedOrResized (bool wasMoved, bool wasResized) override;
+        void componentPeerChanged() override;
+        void componentVisibilityChanged() override;
+
+    private:
+        void check();
+
+        juce::Component& component;
+        std::function<void()> callback;
+        bool shown = false;
+    };
+
+    /** A size computed at construction came from the display the editor was assumed to be on (it
+        is on none yet), and a wrapper may squeeze the editor before it shows; on its first
+        showing such a size is computed again for the display it is really on. */
+    void fitToDisplayOnFirstShow();
+
     BrevalonAudioProcessor& processor;
     ProductInfo productInfo;
     BrevalonGUI controlPanel;
@@ -68,6 +92,9 @@ private:
     bool applyingWindowSize = false;
     MenuBar::GuiScalePreset guiScalePreset = MenuBar::GuiScalePreset::percent100;
     DisplayAreaProvider displayAreaProvider;
+    bool sizedFromDisplay = false; // the size in force was computed, not restored from a saved one
+    FirstShowWatcher firstShowWatcher { *this, [this]
+                                        { fitToDisplayOnFirstShow(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevalonAudioProcessorEditor)
 };

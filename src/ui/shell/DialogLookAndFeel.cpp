@@ -97,8 +97,57 @@ void DialogLookAndFeel::drawAlertBox (juce::Graphics& g,
     g.setColour (juce::Colour (0xffd2e1eb));
     g.drawRoundedRectangle (box, 5.0f, 1.0f);
 
-    const auto layoutWidth = textLayout.getWidth();
-    const auto x = static_cast<float> (textArea.getX()) + (static_cast<float> (textArea.getWidth()) - layoutWidth) / 2.0f;
     const auto top = static_cast<float> (textArea.getY()) + 0.1f * static_cast<float> (textArea.getHeight());
+
+    // JUCE reserves room for the icon on the left of a dialog that has one; the icon goes there
+    // and the text is centred in what remains.
+    auto textSpace = textArea.toFloat();
+
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        const auto iconSpace = textSpace.removeFromLeft (static_cast<float> (iconSpaceWidth));
+        drawAlertIcon (g, alert.getAlertType(), iconBounds (iconSpace, top));
+    }
+
+    const auto layoutWidth = textLayout.getWidth();
+    const auto x = textSpace.getX() + (textSpace.getWidth() - layoutWidth) / 2.0f;
     textLayout.draw (g, { x, top, layoutWidth, textLayout.getHeight() });
+}
+
+juce::Rectangle<float> DialogLookAndFeel::iconBounds (juce::Rectangle<float> iconSpace, float top)
+{
+    const auto side = juce::jmin (iconSide, iconSpace.getWidth() - 2.0f * iconInset);
+    return { iconSpace.getX() + iconInset, top, juce::jmax (0.0f, side), juce::jmax (0.0f, side) };
+}
+
+void DialogLookAndFeel::drawAlertIcon (juce::Graphics& g, juce::MessageBoxIconType type, juce::Rectangle<float> box)
+{
+    if (box.isEmpty())
+        return;
+
+    juce::Path shape;
+    auto symbolArea = box;
+
+    if (type == juce::MessageBoxIconType::WarningIcon)
+    {
+        // A triangle standing on its base, as wide as the box and 0.87 of it high.
+        const auto height = 0.87f * box.getWidth();
+        shape.addTriangle (box.getCentreX(), box.getY(), box.getRight(), box.getY() + height, box.getX(), box.getY() + height);
+        shape = shape.createPathWithRoundedCorners (0.08f * box.getWidth());
+        symbolArea = { box.getX(), box.getY() + 0.28f * height, box.getWidth(), 0.68f * height };
+    }
+    else
+    {
+        shape.addEllipse (box);
+    }
+
+    g.setColour (juce::Colour (0xff27374d));
+    g.fillPath (shape);
+    g.setColour (juce::Colour (0xdcd2e1eb));
+    g.strokePath (shape, juce::PathStrokeType (1.5f));
+
+    const auto symbol = type == juce::MessageBoxIconType::WarningIcon ? "!" : (type == juce::MessageBoxIconType::InfoIcon ? "i" : "?");
+    g.setColour (juce::Colour (0xffeff5ff));
+    g.setFont (makeFont (0.9f * symbolArea.getHeight(), true));
+    g.drawText (symbol, symbolArea, juce::Justification::centred, false);
 }

@@ -76,11 +76,16 @@ void IconButton::paintText (juce::Graphics& g, bool isHighlighted, bool isDown, 
 
     const juce::Font font (juce::FontOptions (juce::String(), juce::jmax (11.0f, 0.5f * boxHeight), juce::Font::bold));
     const auto textWidth = juce::GlyphArrangement::getStringWidth (font, text);
-    const auto x = static_cast<int> (std::lround (0.5f + 0.5f * boxWidth - textWidth / 2.0f));
+
+    // Centred on the button; a text too wide for it starts at the same margin it keeps on the
+    // right, so that the fitting below squeezes it and ends it with an ellipsis instead of
+    // cutting off its beginning at the button's left edge.
+    const auto centredX = static_cast<int> (std::lround (0.5f + 0.5f * boxWidth - textWidth / 2.0f));
+    const auto x = juce::jmax (textMargin, centredX);
 
     g.setFont (font);
     g.setColour (scaled (juce::Colour (0xffdce6f0), alpha));
-    g.drawFittedText (text, juce::Rectangle<int> (x, 0, juce::jmax (0, w - x - 6), h), juce::Justification::centredLeft, 1, 0.0f);
+    g.drawFittedText (text, juce::Rectangle<int> (x, 0, juce::jmax (0, w - x - textMargin), h), juce::Justification::centredLeft, 1, 0.0f);
 }
 
 void IconButton::paintIcon (juce::Graphics& g, bool isHighlighted, bool isDown, float alpha)

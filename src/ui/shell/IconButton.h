@@ -40,6 +40,9 @@ public:
 
     void paintButton (juce::Graphics& g, bool isHighlighted, bool isDown) override;
 
+    /** Space kept free between a text and the button's sides, in pixels. */
+    static constexpr int textMargin = 6;
+
 private:
     void paintText (juce::Graphics& g, bool isHighlighted, bool isDown, float alpha);
     void paintIcon (juce::Graphics& g, bool isHighlighted, bool isDown, float alpha);

@@ -1,5 +1,7 @@
 #include "ui/shell/MenuBar.h"
 
+#include "state/PresetLibrary.h"
+#include "ui/shell/DialogKeyboardFocus.h"
 #include "ui/shell/GearIcon.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -399,6 +401,8 @@ void MenuBar::handlePresetMenuResult (int itemId)
         case Action::load:
             if (presettableProcessor->loadUserPreset (name))
                 refreshPresetLabel();
+            else
+                showPresetFailure ("Preset \"" + name + "\" could not be loaded");
             break;
         case Action::rename:
             showRenamePresetDialog (name);
@@ -423,7 +427,9 @@ void MenuBar::launchDialog (juce::AlertWindow& dialog, std::function<void (int)>
                           { return d == nullptr; });
     openDialogs.add (&dialog);
 
+    DialogKeyboardFocus::orderTextFieldsFirst (dialog);
     dialog.enterModalState (true, onResult != nullptr ? juce::ModalCallbackFunction::create (std::move (onResult)) : nullptr, true);
+    DialogKeyboardFocus::focusFirstTextField (dialog);
 }
 
 void MenuBar::showSavePresetDialog()
@@ -459,17 +465,24 @@ bool MenuBar::savePresetWithName (const juce::String& nameToSave)
 
     auto saveAndReport = [name] (MenuBar& bar)
     {
-        if (bar.presettableProcessor == nullptr || ! bar.presettableProcessor->saveUserPreset (name))
+        if (bar.presettableProcessor == nullptr)
             return false;
+
+        if (! bar.presettableProcessor->saveUserPreset (name))
+        {
+            bar.showPresetFailure ("Preset \"" + name + "\" could not be saved");
+            return false;
+        }
 
         bar.refreshPresetLabel();
         bar.showPresetMessage ("Success", "Preset \"" + name + "\" has been saved.");
         return true;
     };
 
-    if (userPresetExists (name))
+    // Asked whenever the file the name is saved under exists, whatever the typed name was.
+    if (const auto existing = findExistingPreset (name); existing.isNotEmpty())
     {
-        showOverwriteDialog (name, [saveAndReport] (MenuBar& bar)
+        showOverwriteDialog (existing.equalsIgnoreCase (name) ? name : existing, [saveAndReport] (MenuBar& bar)
                              { saveAndReport (bar); });
         return false;
     }
@@ -517,21 +530,24 @@ void MenuBar::renamePresetTo (const juce::String& oldNameToUse, const juce::Stri
     if (presettableProcessor == nullptr)
         return;
 
-    const auto oldName = oldNameToUse.trim();
+    // The old name is a listed file name and is passed on exactly as listed.
+    const auto& oldName = oldNameToUse;
     const auto newName = newNameToUse.trim();
 
-    if (oldName.isEmpty() || newName.isEmpty() || oldName.equalsIgnoreCase (newName))
+    if (oldName.trim().isEmpty() || newName.isEmpty() || oldName.trim().equalsIgnoreCase (newName))
         return;
 
-    if (userPresetExists (newName))
+    if (const auto existing = findExistingPreset (newName); existing.isNotEmpty())
     {
-        showOverwriteDialog (newName, [oldName, newName] (MenuBar& bar)
+        showOverwriteDialog (existing.equalsIgnoreCase (newName) ? newName : existing, [oldName, newName] (MenuBar& bar)
                              { bar.overwriteByRename (oldName, newName); });
         return;
     }
 
     if (presettableProcessor->renameUserPreset (oldName, newName))
         showRenameSuccess (oldName, newName);
+    else
+        showRenameFailure (oldName, newName);
 }
 
 void MenuBar::overwriteByRename (const juce::String& oldName, const juce::String& newName)
@@ -544,17 +560,24 @@ void MenuBar::overwriteByRename (const juce::String& oldName, const juce::String
     // The existing preset steps aside under a free backup name first, so that a failed rename
     // can put it back and nothing is lost. It is addressed by its listed name: on a file system
     // that tells letter case apart, the name typed may differ from it in case only.
-    const auto names = processor->getUserPresetNames();
-    const auto listedIndex = names.indexOf (newName, true);
-    const auto existing = listedIndex >= 0 ? names[listedIndex] : newName;
+    auto existing = findExistingPreset (newName);
 
-    auto backup = newName + "__backup";
+    if (existing.isEmpty())
+        existing = newName;
+
+    // Named after the file the new name is saved under, so that the backup's own file name is
+    // its listed name.
+    const auto backupBase = PresetLibrary::sanitisePresetName (newName) + "__backup";
+    auto backup = backupBase;
 
     for (int k = 1; containsIgnoringCase (processor->getUserPresetNames(), backup); ++k)
-        backup = newName + "__backup" + juce::String (k);
+        backup = backupBase + juce::String (k);
 
     if (! processor->renameUserPreset (existing, backup))
+    {
+        showRenameFailure (oldName, newName);
         return;
+    }
 
     if (processor->renameUserPreset (oldName, newName))
     {
@@ -563,8 +586,23 @@ void MenuBar::overwriteByRename (const juce::String& oldName, const juce::String
     }
     else
     {
+        const auto reason = processor->getLastPresetError();
         processor->renameUserPreset (backup, existing);
+        showPresetFailure ("Preset \"" + oldName + "\" could not be renamed to \"" + newName + "\"", reason);
     }
+}
+
+void MenuBar::showRenameFailure (const juce::String& oldName, const juce::String& newName)
+{
+    showPresetFailure ("Preset \"" + oldName + "\" could not be renamed to \"" + newName + "\"");
+}
+
+void MenuBar::showPresetFailure (const juce::String& what, juce::String reason)
+{
+    if (reason.isEmpty() && presettableProcessor != nullptr)
+        reason = presettableProcessor->getLastPresetError();
+
+    showPresetMessage ("Error", what + (reason.isNotEmpty() ? ": " + reason : juce::String()) + ".");
 }
 
 void MenuBar::showRenameSuccess (const juce::String& oldName, const juce::String& newName)
@@ -592,15 +630,29 @@ void MenuBar::showDeletePresetDialog (const juce::String& name)
                           safeThis->refreshPresetLabel();
                           safeThis->showPresetMessage ("Success", "Preset \"" + name + "\" has been deleted.");
                       }
+                      else
+                      {
+                          safeThis->showPresetFailure ("Preset \"" + name + "\" could not be deleted");
+                      }
                   });
 }
 
-bool MenuBar::userPresetExists (const juce::String& name) const
+bool MenuBar::userPresetExists (const juce::String& name) const { return findExistingPreset (name).isNotEmpty(); }
+
+juce::String MenuBar::findExistingPreset (const juce::String& name) const
 {
     if (presettableProcessor == nullptr)
-        return false;
+        return {};
 
-    return containsIgnoringCase (presettableProcessor->getUserPresetNames(), name.trim());
+    const auto names = presettableProcessor->getUserPresetNames();
+    const auto typed = name.trim();
+    auto index = names.indexOf (typed, true);
+
+    // The typed name may be saved under a file name that another preset is listed by.
+    if (index < 0)
+        index = names.indexOf (PresetLibrary::sanitisePresetName (typed), true);
+
+    return index >= 0 ? names[index] : juce::String();
 }
 
 juce::String MenuBar::getDefaultSaveName() const

@@ -82,7 +82,11 @@ public:
     void showRenamePresetDialog (const juce::String& name);
     void renamePresetTo (const juce::String& oldName, const juce::String& newName);
     void showDeletePresetDialog (const juce::String& name);
+    /** True when saving under this name would replace a listed preset: one listed under the
+        name (ignoring case) or under the file name the name is saved as. */
     bool userPresetExists (const juce::String& name) const;
+    /** The listed preset that saving under this name would replace, or empty. */
+    juce::String findExistingPreset (const juce::String& name) const;
     juce::String getDefaultSaveName() const;
     juce::String makeUniquePresetName (const juce::String& base) const;
     /** A single-button message that closes itself after presetMessageTimeoutMs. */
@@ -113,6 +117,9 @@ private:
     void showOverwriteDialog (const juce::String& name, std::function<void (MenuBar&)> onOverwrite);
     void overwriteByRename (const juce::String& oldName, const juce::String& newName);
     void showRenameSuccess (const juce::String& oldName, const juce::String& newName);
+    void showRenameFailure (const juce::String& oldName, const juce::String& newName);
+    /** "Error" with what failed and the reason (the processor's last one when none is given). */
+    void showPresetFailure (const juce::String& what, juce::String reason = {});
 
     PresettableProcessor* presettableProcessor = nullptr;
     SettingsStore settingsStore;

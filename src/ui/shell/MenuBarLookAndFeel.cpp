@@ -9,6 +9,9 @@ juce::Font makeFont (float height, bool bold)
     return juce::Font (juce::FontOptions (juce::String(), height, bold ? juce::Font::bold : juce::Font::plain));
 }
 
+// Distance of a submenu arrow's left end from the item's right edge, in pixels.
+constexpr int subMenuArrowInset = 17;
+
 juce::Rectangle<int> nonNegative (int x, int y, int w, int h)
 {
     return { x, y, juce::jmax (0, w), juce::jmax (0, h) };
@@ -26,8 +29,10 @@ void MenuBarLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, 
 {
     const auto outer = nonNegative (1, 1, width - 2, height - 2).toFloat();
 
+    // The menu window is opaque: every pixel must be painted, the ring outside the frame too, or
+    // it shows whatever the window system left there (white on Linux).
     g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff101112), 0.0f, juce::Colour (0xff0f1011), static_cast<float> (height)));
-    g.fillRect (outer);
+    g.fillRect (nonNegative (0, 0, width, height));
 
     g.setColour (juce::Colour (0xff384452));
     g.drawRect (outer, 1.0f);
@@ -93,7 +98,9 @@ void MenuBarLookAndFeel::drawPopupMenuItem (juce::Graphics& g,
     const auto textColour = isHighlighted ? juce::Colour (0xffffffff) : juce::Colour (0xf0e6eef2);
     g.setFont (makeFont (itemFontHeight, isTicked));
 
-    auto t = nonNegative (r.getX() + 12, r.getY(), r.getWidth() - 24, r.getHeight());
+    // A submenu's arrow takes the right end; the text (and its ellipsis) stops short of it.
+    const auto rightInset = hasSubMenu ? subMenuArrowInset + 6 : 12;
+    auto t = nonNegative (r.getX() + 12, r.getY(), r.getWidth() - 12 - rightInset, r.getHeight());
 
     if (text.equalsIgnoreCase ("Make Default"))
     {
@@ -130,9 +137,10 @@ void MenuBarLookAndFeel::drawPopupMenuItem (juce::Graphics& g,
         const auto right = static_cast<float> (r.getRight());
         const auto centre = static_cast<float> (r.getY() + r.getHeight() / 2);
         juce::Path arrow;
-        arrow.startNewSubPath (right - 17.0f, centre - 4.0f);
+        const auto arrowLeft = right - static_cast<float> (subMenuArrowInset);
+        arrow.startNewSubPath (arrowLeft, centre - 4.0f);
         arrow.lineTo (right - 12.5f, centre);
-        arrow.lineTo (right - 17.0f, centre + 4.0f);
+        arrow.lineTo (arrowLeft, centre + 4.0f);
         g.strokePath (arrow, juce::PathStrokeType (1.4f));
     }
 }

@@ -1,6 +1,32 @@
 #include "ui/shell/SettingsStore.h"
 
+#include "state/SafeFile.h"
+#include "state/StateXml.h"
 #include "state/UserDataLibrary.h"
+
+namespace
+{
+// Reads JUCE's XML properties format: a PROPERTIES root with one VALUE element per key. A file
+// that is missing, not a regular file, too large or not such a document leaves the set empty.
+void readProperties (const juce::File& file, juce::PropertySet& values)
+{
+    juce::MemoryBlock contents;
+    juce::ValueTree document;
+
+    if (! file.exists() || SafeFile::read (file, StateXml::maxDocumentBytes, contents).failed()
+        || StateXml::readTree (contents.getData(), contents.getSize(), document).failed()
+        || ! document.hasType ("PROPERTIES"))
+        return;
+
+    for (const auto& value : document)
+    {
+        const auto name = value.getProperty ("name").toString();
+
+        if (value.hasType ("VALUE") && name.isNotEmpty() && value.hasProperty ("val"))
+            values.setValue (name, value.getProperty ("val").toString());
+    }
+}
+} // namespace
 
 //==============================================================================
 juce::File SettingsStore::getDataFolder (const ProductInfo& info)
@@ -21,16 +47,52 @@ juce::PropertiesFile::Options SettingsStore::makeOptions (const ProductInfo& inf
 void SettingsStore::configure (const ProductInfo& info)
 {
     productInfo = info;
-    properties.setStorageParameters (makeOptions (productInfo));
+    options = makeOptions (productInfo);
+    userSettings.reset();
+    commonSettings.reset();
     ready = true;
 }
 
-juce::PropertiesFile* SettingsStore::getUserSettings()
+juce::PropertySet* SettingsStore::getUserSettings()
 {
     if (! ready)
         return nullptr;
 
-    return properties.getUserSettings();
+    if (userSettings == nullptr)
+    {
+        auto commonOptions = options;
+        commonOptions.commonToAllUsers = true;
+        commonSettings = std::make_unique<juce::PropertySet> (options.ignoreCaseOfKeyNames);
+        readProperties (commonOptions.getDefaultFile(), *commonSettings);
+
+        userSettings = std::make_unique<juce::PropertySet> (options.ignoreCaseOfKeyNames);
+        readProperties (options.getDefaultFile(), *userSettings);
+        userSettings->setFallbackPropertySet (commonSettings.get());
+    }
+
+    return userSettings.get();
+}
+
+bool SettingsStore::save()
+{
+    if (userSettings == nullptr)
+        return false;
+
+    juce::XmlElement document ("PROPERTIES");
+    const auto& values = userSettings->getAllProperties();
+
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* value = document.createNewChildElement ("VALUE");
+        value->setAttribute ("name", values.getAllKeys()[i]);
+        value->setAttribute ("val", values.getAllValues()[i]);
+    }
+
+    juce::MemoryOutputStream text;
+    document.writeTo (text, juce::XmlElement::TextFormat());
+
+    const auto file = options.getDefaultFile();
+    return file.getParentDirectory().createDirectory().wasOk() && SafeFile::replace (file, text.getData(), text.getDataSize()).wasOk();
 }
 
 bool SettingsStore::isGuiScaleAutoSaveEnabled()
@@ -49,7 +111,7 @@ bool SettingsStore::setGuiScaleAutoSaveEnabled (bool shouldBeEnabled)
         return false;
 
     file->setValue (autoSaveKey, shouldBeEnabled);
-    file->saveIfNeeded();
+    save();
     return true;
 }
 
@@ -72,7 +134,7 @@ bool SettingsStore::setDefaultGuiScalePreset (const juce::String& presetText)
         return false;
 
     file->setValue (defaultPresetKey, normaliseGuiScalePresetText (presetText));
-    file->saveIfNeeded();
+    save();
     return true;
 }
 

@@ -7,7 +7,13 @@
 
 /** The per-user editor preferences: which display size new editors open with, and whether a
     display-size choice becomes that default at once. One XML properties file in the product's data
-    folder, shared by every instance and editor of this version. Message thread only.
+    folder (JUCE's properties format), shared by every instance and editor of this version, with
+    JUCE's all-users file of the same name as the fallback for reads. Message thread only.
+
+    The files are read with the same protections as host blobs and presets, since anything may
+    stand in their place: only a regular file of at most 1 MiB holding one complete, well-formed
+    PROPERTIES document is taken, and anything else is refused as a whole, so the defaults apply.
+    Every write replaces the user file in one step, and only once all of it is on the disk.
 
     Until configure() has run every read returns its default and every write is refused, so an
     editor whose identity is unknown still works, it just remembers nothing. */
@@ -30,8 +36,8 @@ public:
     /** Stores the text normalised to one of the five preset texts. */
     bool setDefaultGuiScalePreset (const juce::String& presetText);
 
-    /** The user file, opened on first use; null while not configured. */
-    juce::PropertiesFile* getUserSettings();
+    /** The user file's values, read on first use; null while not configured. */
+    juce::PropertySet* getUserSettings();
 
     /** Options handed to juce::ApplicationProperties for this identity. */
     static juce::PropertiesFile::Options makeOptions (const ProductInfo& info);
@@ -47,8 +53,13 @@ public:
     static constexpr const char* defaultPresetKey = "defaultGuiScalePreset";
 
 private:
+    /** Writes the user values to the user file; false when the file could not be replaced. */
+    bool save();
+
     ProductInfo productInfo {};
-    juce::ApplicationProperties properties;
+    juce::PropertiesFile::Options options;
+    std::unique_ptr<juce::PropertySet> commonSettings;
+    std::unique_ptr<juce::PropertySet> userSettings;
     bool ready = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsStore)

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows x64 VST3 and the Windows builds of the probe, the render tool, the
+# picture tool and the test helper into build/windows (Release), writes the bundle's
+# moduleinfo.json with JUCE's helper under Wine, and zips the bundle into build/dist.
+set -euo pipefail
+source "$(dirname "$0")/../common.sh"
+
+win_deps=$(bash "$BREVALON_ROOT/scripts/windows/deps.sh" | tail -n 1) || step_failed "Windows dependencies"
+WINDOWS_BUILD="$BREVALON_BUILD_DIR/windows"
+
+# One build at a time on this machine: parallel builds would fight over two cores.
+exec 9> "${TMPDIR:-/tmp}/brevalon-build.lock"
+flock 9
+
+cmake -S "$BREVALON_ROOT" -B "$WINDOWS_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$BREVALON_ROOT/cmake/MinGW64Toolchain.cmake" -DBREVALON_WINDOWS_DEPS="$win_deps" \
+    -DBREVALON_JUCE_DIR="$win_deps/juce" -DBREVALON_BUILD_TESTS=OFF -DBREVALON_BUILD_BENCHMARKS=OFF \
+    -DBREVALON_DIST_DIR="$BREVALON_BUILD_DIR/dist" >/dev/null \
+    || step_failed "configure Windows" "cmake could not configure $WINDOWS_BUILD"
+
+targets=(Brevalon_VST3 brevalon-probe brevalon-render brevalon-picture brevalon-userdata-check juce_vst3_helper)
+args=()
+for t in "${targets[@]}"; do args+=(--target "$t"); done
+cmake --build "$WINDOWS_BUILD" -j 2 "${args[@]}" || step_failed "build Windows" "cross compilation failed (see above)"
+
+# moduleinfo.json lets hosts list the plug-in without loading it; JUCE's helper loads the module
+# to write it, so it runs under Wine, and only when the module changed.
+bundle="$WINDOWS_BUILD/Brevalon_artefacts/Release/VST3/Brevalon.vst3"
+manifest="$bundle/Contents/Resources/moduleinfo.json"
+if [ ! -f "$manifest" ] || [ "$bundle/Contents/x86_64-win/Brevalon.vst3" -nt "$manifest" ]; then
+    bash "$BREVALON_ROOT/tests/windows/wine_prefix.sh" "$WINDOWS_BUILD" >/dev/null || step_failed "Wine prefix"
+    source "$BREVALON_ROOT/tests/windows/wine-env.sh"
+    mkdir -p "$bundle/Contents/Resources"
+    version=$(sed -n 's/^project(Brevalon VERSION \([0-9.]*\).*/\1/p' "$BREVALON_ROOT/CMakeLists.txt")
+    wine_run "$WINDOWS_BUILD/juce_vst3_helper.exe" -create -version "$version" -path "$(winpath "$bundle")" \
+        -output "$(winpath "$manifest")" >/dev/null || step_failed "moduleinfo.json" "JUCE's helper failed under Wine"
+fi
+
+cmake --build "$WINDOWS_BUILD" --target brevalon_windows_zip | sed -n 's/^Windows zip: */Windows zip:  /p' \
+    || step_failed "zip the Windows bundle"
