@@ -33,7 +33,8 @@ set_source_files_properties("${CMAKE_SOURCE_DIR}/src/dsp/ClipperChain.cpp" PROPE
 # The oversampler's AVX2 kernels; it calls them only on CPUs that have AVX2 and FMA. MinGW's GCC
 # may spill 32-byte registers with aligned moves to a stack that Windows aligns to 16 bytes only;
 # the assembler turns those into unaligned moves.
-set(BREVALON_AVX2_OPTIONS -mavx2 -mfma)
+# Contraction off: the kernels fuse exactly where they say, so tails and vector lanes agree.
+set(BREVALON_AVX2_OPTIONS -mavx2 -mfma -ffp-contract=off)
 if(MINGW)
     list(APPEND BREVALON_AVX2_OPTIONS -Wa,-muse-unaligned-vector-move)
 endif()

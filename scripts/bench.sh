@@ -54,7 +54,7 @@ def cpu(name): return median[name]["cpu_time"]
 def realtime(name): return median[name]["xRealTime"]
 
 bare = {1: "bareRoundTrip/stages:1", 2: "bareRoundTrip/stages:2", 3: "bareRoundTrip/stages:3"}
-choices = [("Off", 0, 1, 0.4), ("2x", 1, 1, 1.5), ("4x", 2, 2, 1.3), ("8x", 3, 3, 1.3)]
+choices = [("Off", 0, 1, 0.4), ("2x", 1, 1, 0.8), ("4x", 2, 2, 0.6), ("8x", 3, 3, 0.6)]
 modes = ["Soft", "Hard", "Punch"]
 
 print("median CPU time per 512-sample stereo block; ratio = chain / bare round trip of the named factor")

@@ -87,7 +87,7 @@ int ClipperChain::oversamplingIndexOf (const ChainControls& controls) noexcept
     return std::clamp (static_cast<int> (std::lround (controls.oversampling)), 0, numOversamplingChoices - 1);
 }
 
-const juce::dsp::Oversampling<float>* ClipperChain::getOversampler (int index) const noexcept
+const HalfBandOversampler* ClipperChain::getOversampler (int index) const noexcept
 {
     return juce::isPositiveAndBelow (index, numOversamplingChoices) ? oversamplers[static_cast<size_t> (index)].get() : nullptr;
 }
@@ -111,12 +111,10 @@ void ClipperChain::prepare (double newSampleRate, int maximumBlock, int numInput
     oversamplers[0].reset();
     for (size_t i = 1; i < oversamplers.size(); ++i)
     {
-        oversamplers[i] = std::make_unique<juce::dsp::Oversampling<float>> (static_cast<size_t> (numChannels),
-                                                                            i,
-                                                                            juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-                                                                            true);
-        oversamplers[i]->initProcessing (static_cast<size_t> (maximumBlockSize));
-        oversamplers[i]->setUsingIntegerLatency (true);
+        // JUCE's equiripple half-band stages at maximum quality with integer latency, computed by
+        // our own polyphase kernels.
+        oversamplers[i] = std::make_unique<HalfBandOversampler>();
+        oversamplers[i]->prepare (numChannels, static_cast<int> (i), maximumBlockSize);
     }
 
     for (auto* buffer : { &bandU, &bandLo, &bandHi, &shapedBuffer, &addBackBuffer, &wetBuffer, &alignedDryBuffer, &fadeBuffer })

@@ -4,6 +4,7 @@
 #include "dsp/BlockMeasurements.h"
 #include "dsp/ChainControls.h"
 #include "dsp/CurveParams.h"
+#include "dsp/HalfBandOversampler.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -86,7 +87,7 @@ public:
     int getDelayLineLength() const noexcept { return delayLength; }
     double getSampleRate() const noexcept { return sampleRate; }
     const Smoother& getSmoother (SmootherIndex index) const noexcept { return smoothers[static_cast<size_t> (index)]; }
-    const juce::dsp::Oversampling<float>* getOversampler (int index) const noexcept;
+    const HalfBandOversampler* getOversampler (int index) const noexcept;
 
     /** Ramp length in seconds of each smoother. */
     static constexpr std::array<double, numSmoothers> rampSeconds { 0.02, 0.03, 0.03, 0.03, 0.03, 0.04, 0.04, 0.02, 0.02 };
@@ -174,7 +175,7 @@ private:
     std::array<Smoother, numSmoothers> smoothers;
 
     // Index 0 ("Off") stays empty; 1 ... 3 are built in prepare().
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, numOversamplingChoices> oversamplers;
+    std::array<std::unique_ptr<HalfBandOversampler>, numOversamplingChoices> oversamplers;
 
     // Work space, channels x maximum block: the three bands of the split; the shaped signal that
     // is oversampled, the low band to add back after the curve, the down-sampled wet signal and

@@ -10,6 +10,7 @@
         load (p), store (p, r)         unaligned
         broadcast (x), add (a, b), mul (a, b)
         mulAdd (a, b, c)               a * b + c
+        mulAddScalar (a, b, c)         the same on one float, rounded as mulAdd rounds
         storeInterleaved (p, a, b)     p[2k] = a[k], p[2k + 1] = b[k] for k < width
         loadDeinterleaved (p, a, b)    a[k] = p[2k], b[k] = p[2k + 1] for k < width
 
@@ -46,7 +47,7 @@ struct HalfBandKernelBody
     {
         float sum = (oldest[0] + newest[0]) * taps[0];
         for (int j = 1; j < numPairs; ++j)
-            sum += (oldest[j] + newest[-j]) * taps[j];
+            sum = V::mulAddScalar (oldest[j] + newest[-j], taps[j], sum);
         return sum;
     }
 
@@ -100,7 +101,7 @@ struct HalfBandKernelBody
         }
 
         for (; i < numOutput; ++i)
-            out[i] = scalarPairSum (even + i, even + i - span, taps, numPairs) + odd[i - numPairs] * centre;
+            out[i] = V::mulAddScalar (odd[i - numPairs], centre, scalarPairSum (even + i, even + i - span, taps, numPairs));
     }
 
     static void deinterleave (const float* in, int numPairsOfSamples, float* even, float* odd) noexcept

@@ -21,6 +21,12 @@ struct Avx2Fma
     static inline Register mul (Register a, Register b) noexcept { return _mm256_mul_ps (a, b); }
     static inline Register mulAdd (Register a, Register b, Register c) noexcept { return _mm256_fmadd_ps (a, b, c); }
 
+    // Fused like the vector lanes, so an output does not depend on where a block ends.
+    static inline float mulAddScalar (float a, float b, float c) noexcept
+    {
+        return _mm_cvtss_f32 (_mm_fmadd_ss (_mm_set_ss (a), _mm_set_ss (b), _mm_set_ss (c)));
+    }
+
     static inline void storeInterleaved (float* p, Register a, Register b) noexcept
     {
         // Within each 128-bit half: a0 b0 a1 b1 | a4 b4 a5 b5 and a2 b2 a3 b3 | a6 b6 a7 b7.

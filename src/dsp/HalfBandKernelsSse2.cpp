@@ -22,6 +22,7 @@ struct Sse2
 
     // Rounded twice, as a separate multiply and add.
     static inline Register mulAdd (Register a, Register b, Register c) noexcept { return _mm_add_ps (c, _mm_mul_ps (a, b)); }
+    static inline float mulAddScalar (float a, float b, float c) noexcept { return c + a * b; }
 
     static inline void storeInterleaved (float* p, Register a, Register b) noexcept
     {
@@ -49,6 +50,7 @@ struct Sse2
     static inline Register add (Register a, Register b) noexcept { return a + b; }
     static inline Register mul (Register a, Register b) noexcept { return a * b; }
     static inline Register mulAdd (Register a, Register b, Register c) noexcept { return c + a * b; }
+    static inline float mulAddScalar (float a, float b, float c) noexcept { return c + a * b; }
 
     static inline void storeInterleaved (float* p, Register a, Register b) noexcept
     {
