@@ -1,6 +1,11 @@
 # Shared by the scripts: paths and the failure message that names the step.
 BREVALON_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BREVALON_BUILD_DIR="${BREVALON_BUILD_DIR:-$BREVALON_ROOT/build}"
+# The clang build with the address and undefined-behaviour sanitisers and libFuzzer coverage,
+# shared by the fuzzers (fuzz.sh) and the hosted module test (asan.sh), so JUCE is compiled once
+# for both.
+BREVALON_SANITIZER_BUILD_DIR="$BREVALON_ROOT/build-fuzz"
+BREVALON_SANITIZER_CMAKE_ARGS="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBREVALON_BUILD_FUZZERS=ON -DBREVALON_BUILD_TESTS=OFF -DBREVALON_BUILD_BENCHMARKS=OFF"
 export CCACHE_BASEDIR="$BREVALON_ROOT"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 

@@ -7,11 +7,11 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-fuzz_build="$BREVALON_ROOT/build-fuzz"
+fuzz_build="$BREVALON_SANITIZER_BUILD_DIR"
 seconds="${BREVALON_FUZZ_SECONDS:-30}"
 
 BREVALON_BUILD_DIR="$fuzz_build" \
-BREVALON_CMAKE_ARGS="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBREVALON_BUILD_FUZZERS=ON -DBREVALON_BUILD_TESTS=OFF -DBREVALON_BUILD_BENCHMARKS=OFF" \
+BREVALON_CMAKE_ARGS="$BREVALON_SANITIZER_CMAKE_ARGS" \
     bash "$BREVALON_ROOT/scripts/build.sh" StateBlobFuzzer PresetFileFuzzer SettingsFileFuzzer brevalon-fuzz-seeds \
     || step_failed "build fuzzers"
 

@@ -210,15 +210,6 @@ TEST_P (HostedFormatTest, AudioEqualsTheInProcessProcessor)
 // them in slices of the prepared size, so the result equals that of prepared-size blocks.
 TEST_P (HostedFormatTest, BlocksLongerThanPreparedGiveWhatPreparedSizeBlocksGive)
 {
-    // JUCE's VST3 client wrapper, compiled into the module, copies every block into a scratch
-    // buffer sized at preparation (ClientBufferMapperData in juce_VST3Common.h) before the
-    // processor sees it: a longer block overruns that buffer and damages the heap. That code
-    // runs before the processor is called, so the processor cannot guard it.
-    // BREVALON_VST3_OVERSIZED_BLOCKS=1 runs the case anyway, under a memory checker, to show
-    // where the damage happens.
-    if (juce::String (GetParam().format) == "VST3" && juce::SystemStats::getEnvironmentVariable ("BREVALON_VST3_OVERSIZED_BLOCKS", {}).isEmpty())
-        GTEST_SKIP() << "JUCE's VST3 wrapper overruns its own buffer on blocks longer than prepared";
-
     constexpr int prepared = 256;
     auto instance = load();
     ASSERT_NE (instance, nullptr);
@@ -340,9 +331,17 @@ TEST_P (HostedFormatTest, MonoFileThroughTheRenderToolMatchesTheBuiltInProcessor
     EXPECT_EQ (worst, 0.0f);
 }
 
+// The sanitiser build hosts the VST3 module only.
+const Bundle bundles[] = {
+    { "VST3", BREVALON_TEST_VST3_BUNDLE },
+#ifdef BREVALON_TEST_LV2_BUNDLE
+    { "LV2", BREVALON_TEST_LV2_BUNDLE },
+#endif
+};
+
 INSTANTIATE_TEST_SUITE_P (Bundles,
                           HostedFormatTest,
-                          ::testing::Values (Bundle { "VST3", BREVALON_TEST_VST3_BUNDLE }, Bundle { "LV2", BREVALON_TEST_LV2_BUNDLE }),
+                          ::testing::ValuesIn (bundles),
                           [] (const auto& info)
                           { return std::string (info.param.format); });
 } // namespace
