@@ -9,6 +9,13 @@ juce_dir=$(bash "$BREVALON_ROOT/scripts/deps.sh" | tail -n 1) || step_failed "de
 exec 9> "${TMPDIR:-/tmp}/brevalon-build.lock"
 flock 9
 
+# JUCE builds its helper tool in a build of its own, which cmake refuses to reuse once the folder
+# points at another JUCE tree (a new patch set): that helper build starts over.
+juce_tools="$BREVALON_BUILD_DIR/juce/tools"
+if [ -f "$juce_tools/CMakeCache.txt" ] && ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$juce_dir" "$juce_tools/CMakeCache.txt"; then
+    rm -rf "$juce_tools"
+fi
+
 cmake -S "$BREVALON_ROOT" -B "$BREVALON_BUILD_DIR" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release -DBREVALON_JUCE_DIR="$juce_dir" ${BREVALON_CMAKE_ARGS:-} >/dev/null \
     || step_failed "configure" "cmake could not configure $BREVALON_BUILD_DIR"

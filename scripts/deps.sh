@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what the build needs on a Debian 12 machine and unpacks JUCE 8.0.6 into a cache outside
-# the repository. Idempotent: a warm machine returns in about a second.
-# Prints the JUCE source folder on its last line of stdout when sourced via `deps.sh --print-juce`.
+# Installs what the build needs on a Debian 12 machine, unpacks JUCE 8.0.6 into a cache outside
+# the repository and makes a copy of it with patches/juce/*.patch applied (mends in the JUCE code
+# that is compiled into the plug-in; each patch says why in its header). Idempotent: a warm machine
+# returns in about a second.
+# Prints the patched JUCE folder, which every build uses, on its last line of stdout.
 set -euo pipefail
 
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 CACHE_ROOT="${BREVALON_CACHE:-$HOME/.cache/brevalon}"
 JUCE_VERSION="8.0.6+ds-2"
 JUCE_DIR="$CACHE_ROOT/juce-$JUCE_VERSION"
@@ -60,7 +63,32 @@ fetch_juce() {
     say "JUCE ready in $JUCE_DIR"
 }
 
+# The unpacked tree stays exactly as Debian ships it; the patched copy is named after the patch set,
+# so branches with different patches never rebuild each other's tree, and a build folder that
+# still points at an older copy keeps working.
+patch_juce() {
+    local patches=("$ROOT"/patches/juce/*.patch)
+    local digest
+    # Only the changes count, so a reworded header does not make a new copy.
+    digest=$(for p in "${patches[@]}"; do sed -n '/^diff /,$p' "$p"; done | sha256sum | cut -c1-12)
+    PATCHED_JUCE_DIR="$JUCE_DIR-patched-$digest"
+    [ -f "$PATCHED_JUCE_DIR/.brevalon-ready" ] && return 0
+    say "copying JUCE and applying ${#patches[@]} patches"
+    local work
+    work=$(mktemp -d "$CACHE_ROOT/juce-patching.XXXXXX")
+    cp -a "$JUCE_DIR/." "$work/"
+    rm -f "$work/.brevalon-ready"
+    for p in "${patches[@]}"; do
+        patch -d "$work" -p1 --forward --quiet < "$p" >&2 || { rm -rf "$work"; fail "patch JUCE" "$(basename "$p") does not apply"; }
+    done
+    touch "$work/.brevalon-ready"
+    chmod 755 "$work"
+    # Another build may have made the same copy meanwhile; either one will do.
+    mv -T "$work" "$PATCHED_JUCE_DIR" 2>/dev/null || rm -rf "$work"
+}
+
 install_packages
 mkdir -p "$CACHE_ROOT"
 fetch_juce
-echo "$JUCE_DIR"
+patch_juce
+echo "$PATCHED_JUCE_DIR"

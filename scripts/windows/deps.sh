@@ -3,7 +3,7 @@
 # (~/.cache/brevalon/windows), and prints that folder on its last line of stdout:
 #   mingw/   MinGW-w64 12 headers and import libraries from trixie's mingw-w64-x86-64-dev
 #            (Debian 12's lack the Direct2D/DirectWrite declarations JUCE 8 needs)
-#   juce/    a copy of the cached JUCE tree with patches/juce-mingw/*.patch applied
+#   juce/    a copy of the Linux build's patched JUCE tree with patches/juce-mingw/*.patch on top
 #   prefix/  zlib, libpng, libjpeg-turbo and libebur128 cross-built from trixie's upstream tarballs
 # The Linux build's JUCE tree is only read. Idempotent: a warm machine returns at once; a changed
 # patch set rebuilds the JUCE copy.
