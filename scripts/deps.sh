@@ -63,28 +63,31 @@ fetch_juce() {
     say "JUCE ready in $JUCE_DIR"
 }
 
-# The unpacked tree stays exactly as Debian ships it; the patched copy is named after the patch set,
-# so branches with different patches never rebuild each other's tree, and a build folder that
-# still points at an older copy keeps working.
+# The unpacked tree stays exactly as Debian ships it. The patched copy keeps one path, so builds and
+# ccache keep their objects; its stamp holds the patch set's digest, and a changed set makes a new
+# copy, swapped in whole. Unchanged files keep their times, so only what the patches touch is
+# compiled again.
+PATCHED_JUCE_DIR="$JUCE_DIR-patched"
 patch_juce() {
     local patches=("$ROOT"/patches/juce/*.patch)
     local digest
     # Only the changes count, so a reworded header does not make a new copy.
-    digest=$(for p in "${patches[@]}"; do sed -n '/^diff /,$p' "$p"; done | sha256sum | cut -c1-12)
-    PATCHED_JUCE_DIR="$JUCE_DIR-patched-$digest"
-    [ -f "$PATCHED_JUCE_DIR/.brevalon-ready" ] && return 0
+    digest=$(for p in "${patches[@]}"; do sed -n '/^diff /,$p' "$p"; done | sha256sum | cut -c1-16)
+    local stamp="$PATCHED_JUCE_DIR/.brevalon-ready"
+    [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$digest" ] && return 0
     say "copying JUCE and applying ${#patches[@]} patches"
     local work
     work=$(mktemp -d "$CACHE_ROOT/juce-patching.XXXXXX")
     cp -a "$JUCE_DIR/." "$work/"
-    rm -f "$work/.brevalon-ready"
+    chmod 755 "$work"
     for p in "${patches[@]}"; do
         patch -d "$work" -p1 --forward --quiet < "$p" >&2 || { rm -rf "$work"; fail "patch JUCE" "$(basename "$p") does not apply"; }
     done
-    touch "$work/.brevalon-ready"
-    chmod 755 "$work"
-    # Another build may have made the same copy meanwhile; either one will do.
-    mv -T "$work" "$PATCHED_JUCE_DIR" 2>/dev/null || rm -rf "$work"
+    echo "$digest" > "$work/.brevalon-ready"
+    rm -rf "$PATCHED_JUCE_DIR.old"
+    [ -d "$PATCHED_JUCE_DIR" ] && mv -T "$PATCHED_JUCE_DIR" "$PATCHED_JUCE_DIR.old"
+    mv -T "$work" "$PATCHED_JUCE_DIR" || fail "patch JUCE" "could not move the patched copy into place"
+    rm -rf "$PATCHED_JUCE_DIR.old"
 }
 
 install_packages

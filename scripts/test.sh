@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test under ctest; the GUI tests get a
-# virtual X display with a window manager.
+# virtual X display with a window manager. Then the sanitiser runs: fuzzing, the hosted VST3 module
+# under AddressSanitizer (in the fuzzers' build) and the concurrency tests under ThreadSanitizer.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -19,5 +20,6 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     kill $wm 2>/dev/null
     exit $status' _ "$BREVALON_BUILD_DIR" || step_failed "tests" "ctest reported failures (see above)"
 bash "$BREVALON_ROOT/scripts/fuzz.sh" || step_failed "fuzz" "a fuzz target failed (see above)"
+bash "$BREVALON_ROOT/scripts/asan.sh" || step_failed "asan" "the hosted VST3 module failed under AddressSanitizer (see above)"
 bash "$BREVALON_ROOT/scripts/tsan.sh" || step_failed "tsan" "the concurrency tests failed under ThreadSanitizer (see above)"
 echo "test.sh: all tests passed"
