@@ -207,7 +207,10 @@ TEST_P (HostedFormatTest, AudioEqualsTheInProcessProcessor)
 
 // A host that prepares one block size and then sends longer blocks breaks its contract, but
 // the plug-in must neither pass such blocks through unprocessed nor damage memory: it processes
-// them in slices of the prepared size, so the result equals that of prepared-size blocks.
+// them in slices of the prepared size, so the result equals that of prepared-size blocks. In the
+// VST3 module that holds for JUCE's wrapper too, which copies each block into buffers of the
+// prepared size before the processor sees it (patches/juce); the sanitiser build runs this case
+// under AddressSanitizer.
 TEST_P (HostedFormatTest, BlocksLongerThanPreparedGiveWhatPreparedSizeBlocksGive)
 {
     constexpr int prepared = 256;
