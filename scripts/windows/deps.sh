@@ -67,23 +67,27 @@ unpack_mingw() {
     echo "$wanted" > "$stamp"
 }
 
-# A separate copy, so the Linux build keeps the tree exactly as Debian ships it.
+# A separate copy of the Linux build's patched tree, which stays as it is.
 patch_juce() {
     local patches=("$ROOT"/patches/juce-mingw/*.patch)
     local digest
-    digest=$( (basename "$juce_dir"; cat "${patches[@]}") | sha256sum | cut -c1-16)
+    # The Linux tree's stamp names its own patch set, so a change there makes a new copy here too.
+    digest=$( (basename "$juce_dir"; cat "$juce_dir/.brevalon-ready"; cat "${patches[@]}") | sha256sum | cut -c1-16)
     local stamp="$WIN_ROOT/juce/.brevalon-ready"
     [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$digest" ] && return 0
     say "copying JUCE and applying ${#patches[@]} patches"
-    rm -rf "$WIN_ROOT/juce" "$WIN_ROOT/juce-patching"
+    rm -rf "$WIN_ROOT/juce-patching" "$WIN_ROOT/juce.old"
     cp -a "$juce_dir" "$WIN_ROOT/juce-patching"
     rm -f "$WIN_ROOT/juce-patching/.brevalon-ready"
     for p in "${patches[@]}"; do
         patch -d "$WIN_ROOT/juce-patching" -p1 --forward --quiet < "$p" >&2 \
             || fail "patch JUCE" "$(basename "$p") does not apply"
     done
-    mv "$WIN_ROOT/juce-patching" "$WIN_ROOT/juce"
-    echo "$digest" > "$stamp"
+    echo "$digest" > "$WIN_ROOT/juce-patching/.brevalon-ready"
+    # Swapped in whole, so a build reading the old copy meanwhile does not see it half made.
+    [ -d "$WIN_ROOT/juce" ] && mv -T "$WIN_ROOT/juce" "$WIN_ROOT/juce.old"
+    mv -T "$WIN_ROOT/juce-patching" "$WIN_ROOT/juce"
+    rm -rf "$WIN_ROOT/juce.old"
 }
 
 toolchain_args() {
