@@ -1,7 +1,7 @@
 #include "core/BrevalonAudioProcessor.h"
 #include "core/ParameterIds.h"
+#include "support/PanelTestSupport.h"
 #include "ui/panel/BrevalonGUI.h"
-#include "unit/PanelTestSupport.h"
 
 #include <gtest/gtest.h>
 

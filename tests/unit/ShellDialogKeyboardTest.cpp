@@ -5,7 +5,7 @@
 // window manager activates the dialog, so the typed name goes nowhere. The focus hand-over on
 // activation still needs mending; run them with --gtest_also_run_disabled_tests.
 
-#include "ShellTestSupport.h"
+#include "support/ShellTestSupport.h"
 
 #include "ui/shell/MenuBar.h"
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/BrevalonAudioProcessor.h"
+#include "support/ParameterTestSupport.h"
+#include "ui/panel/BrevalonGUI.h"
 
 #include <map>
 
@@ -83,8 +85,16 @@ inline bool processorRecordsUndoSteps()
     return probe.canUndo();
 }
 
-inline void setPlainValue (BrevalonAudioProcessor& processor, const char* parameterId, float value)
+/** The panel painted offscreen with its children, as on screen, at the given display scale. */
+inline juce::Image renderPanel (BrevalonGUI& panel, float displayScale = 1.0f)
 {
-    auto* parameter = processor.getParameterTree().getParameter (parameterId);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    juce::Image image (juce::Image::ARGB,
+                       juce::roundToInt (static_cast<float> (panel.getWidth()) * displayScale),
+                       juce::roundToInt (static_cast<float> (panel.getHeight()) * displayScale),
+                       true,
+                       juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (displayScale));
+    panel.paintEntireComponent (g, true);
+    return image;
 }

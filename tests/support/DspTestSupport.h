@@ -2,6 +2,7 @@
 
 #include "core/BrevalonAudioProcessor.h"
 #include "core/ParameterIds.h"
+#include "support/ParameterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,7 @@ public:
         EXPECT_TRUE (processor->setBusesLayout (layout));
     }
 
-    /** Sets a parameter to a plain value, as the host would (normalised round trip included). */
-    void set (const char* id, float plain)
-    {
-        auto* param = dynamic_cast<juce::RangedAudioParameter*> (processor->getParameterTree().getParameter (id));
-        ASSERT_NE (param, nullptr) << id;
-        param->setValueNotifyingHost (param->convertTo0to1 (plain));
-    }
+    void set (const char* id, float plain) { setPlainValue (*processor, id, plain); }
 
     float get (const char* id) const { return processor->getPlainParameterValue (id); }
 
