@@ -73,18 +73,6 @@ private:
     juce::AudioProcessor& processor;
 };
 
-/** True once the processor records whole-state undo steps; until then the undo checks of the
-    panel tests have nothing to observe and only the parameter and host effects are checked. */
-inline bool processorRecordsUndoSteps()
-{
-    BrevalonAudioProcessor probe;
-    auto* parameter = probe.getParameterTree().getParameter ("mix");
-    probe.beginUndoTransaction ("probe");
-    parameter->setValueNotifyingHost (0.25f);
-    probe.endUndoTransaction();
-    return probe.canUndo();
-}
-
 /** The panel painted offscreen with its children, as on screen, at the given display scale. */
 inline juce::Image renderPanel (BrevalonGUI& panel, float displayScale = 1.0f)
 {

@@ -142,9 +142,6 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST (PanelTypedValueUndo, ChangedValueIsOneStepAndSameValueNone)
 {
-    if (! processorRecordsUndoSteps())
-        GTEST_SKIP() << "the processor records no undo steps yet";
-
     BrevalonAudioProcessor processor;
     BrevalonGUI panel { processor };
 
