@@ -136,6 +136,17 @@ inline std::vector<float> sawtooth (size_t numSamples, double frequency, double 
     return s;
 }
 
+/** A block of independent white noise on each channel, drawn from the caller's generator so that
+    consecutive blocks continue one another. */
+inline juce::AudioBuffer<float> noiseBlock (int channels, int samples, float amplitude, juce::Random& random)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * amplitude);
+    return buffer;
+}
+
 /** Samples [from, to) of a signal. */
 inline std::vector<float> slice (const std::vector<float>& s, size_t from, size_t to)
 {
