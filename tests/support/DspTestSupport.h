@@ -33,6 +33,17 @@ public:
 
     void set (const char* id, float plain) { setPlainValue (*processor, id, plain); }
 
+    /** A nearly linear wet path for small signals: the Hard curve below its threshold, no band
+        shaping, no drive, the ceiling at full scale. */
+    void setNearlyLinearWetPath()
+    {
+        set (ParameterIds::mode, 1.0f);
+        set (ParameterIds::edge, 0.0f);
+        set (ParameterIds::lowProtect, 0.0f);
+        set (ParameterIds::output, 0.0f);
+        set (ParameterIds::ceiling, 0.0f);
+    }
+
     float get (const char* id) const { return processor->getPlainParameterValue (id); }
 
     void prepare() { processor->prepareToPlay (rate, block); }

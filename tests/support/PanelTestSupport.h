@@ -4,6 +4,8 @@
 #include "support/ParameterTestSupport.h"
 #include "ui/panel/BrevalonGUI.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
 
 /** Counts what a host would hear from the processor: value changes and gestures per parameter. */
@@ -86,3 +88,12 @@ inline juce::Image renderPanel (BrevalonGUI& panel, float displayScale = 1.0f)
     panel.paintEntireComponent (g, true);
     return image;
 }
+
+/** A processor and its panel for a table of cases of the given row type. */
+template <typename Case>
+class PanelCaseTest : public ::testing::TestWithParam<Case>
+{
+protected:
+    BrevalonAudioProcessor processor;
+    BrevalonGUI panel { processor };
+};

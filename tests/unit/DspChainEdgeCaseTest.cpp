@@ -268,18 +268,26 @@ TEST (DspCurve, FastCurvesStayWithinFloatPrecisionOfTheExactFunctions)
 // A NaN or infinity from the host must not poison the chain's memory.
 class DspNonFiniteTest : public ::testing::TestWithParam<std::tuple<int, bool>>
 {
+protected:
+    /** Prepares the host under test and its twin alike, at this case's choice and power. */
+    void prepareBoth (float inputDb)
+    {
+        const auto [oversampling, powerOn] = GetParam();
+        for (auto* h : { &host, &twin })
+        {
+            h->set (P::oversampling, static_cast<float> (oversampling));
+            h->set (P::power, powerOn ? 1.0f : 0.0f);
+            h->set (P::input, inputDb);
+            h->prepare();
+        }
+    }
+
+    DspHost host { 48000.0, 256, 2 }, twin { 48000.0, 256, 2 };
 };
 
 TEST_P (DspNonFiniteTest, BadSamplesActAsSilenceAndLaterBlocksStayFinite)
 {
-    const auto [oversampling, powerOn] = GetParam();
-    DspHost host (48000.0, 256, 2), twin (48000.0, 256, 2);
-    for (auto* h : { &host, &twin })
-    {
-        h->set (P::oversampling, static_cast<float> (oversampling));
-        h->set (P::power, powerOn ? 1.0f : 0.0f);
-        h->prepare();
-    }
+    prepareBoth (0.0f);
 
     juce::Random random (12);
     for (int block = 0; block < 6; ++block)
@@ -317,15 +325,7 @@ TEST_P (DspNonFiniteTest, BadSamplesActAsSilenceAndLaterBlocksStayFinite)
 
 TEST_P (DspNonFiniteTest, OverflowInsideTheChainIsContainedToItsBlock)
 {
-    const auto [oversampling, powerOn] = GetParam();
-    DspHost host (48000.0, 256, 2), twin (48000.0, 256, 2);
-    for (auto* h : { &host, &twin })
-    {
-        h->set (P::oversampling, static_cast<float> (oversampling));
-        h->set (P::power, powerOn ? 1.0f : 0.0f);
-        h->set (P::input, 24.0f);
-        h->prepare();
-    }
+    prepareBoth (24.0f);
 
     juce::AudioBuffer<float> huge (2, 256);
     for (int i = 0; i < 256; ++i)

@@ -63,12 +63,7 @@ TEST_P (DspLatencyTableTest, ReportedLatencyIsTheOversamplers)
 TEST_P (DspLatencyTableTest, WetImpulsePeakLandsAtTheLatency)
 {
     auto host = makeHost();
-    // A nearly linear wet path: Hard curve below its threshold, no band shaping, no ceiling hit.
-    host.set (P::mode, 1.0f);
-    host.set (P::edge, 0.0f);
-    host.set (P::lowProtect, 0.0f);
-    host.set (P::output, 0.0f);
-    host.set (P::ceiling, 0.0f);
+    host.setNearlyLinearWetPath();
     host.prepare();
 
     const int latency = host->getLatencySamples();

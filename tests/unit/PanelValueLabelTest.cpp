@@ -14,12 +14,7 @@ struct FormatCase
     const char* expected;
 };
 
-class PanelReadoutFormat : public ::testing::TestWithParam<FormatCase>
-{
-protected:
-    BrevalonAudioProcessor processor;
-    BrevalonGUI panel { processor };
-};
+using PanelReadoutFormat = PanelCaseTest<FormatCase>;
 
 TEST_P (PanelReadoutFormat, FormatFollowsTheKnobName)
 {
@@ -97,12 +92,7 @@ struct TypedCase
     float expected;
 };
 
-class PanelTypedValue : public ::testing::TestWithParam<TypedCase>
-{
-protected:
-    BrevalonAudioProcessor processor;
-    BrevalonGUI panel { processor };
-};
+using PanelTypedValue = PanelCaseTest<TypedCase>;
 
 TEST_P (PanelTypedValue, SetsTheParameterThroughTheKnob)
 {
