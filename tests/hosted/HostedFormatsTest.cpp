@@ -81,6 +81,26 @@ TEST_P (HostedFormatTest, IdentityBusesAndTail)
     EXPECT_FALSE (instance->acceptsMidi());
 }
 
+// Hosts list the plug-in's programs in their preset menus and validators reject an unnamed one:
+// the single program carries the product's name, and a host's rename leaves it so.
+TEST_P (HostedFormatTest, TheSingleProgramIsNamedAfterTheProduct)
+{
+    // JUCE's VST3 host reads program names through a program-change parameter, which JUCE's VST3
+    // wrapper adds only for more than one program; the plug-in's own program list is checked in
+    // the processor's tests.
+    if (juce::String (GetParam().format) == "VST3")
+        GTEST_SKIP() << "JUCE's VST3 host lists no single program";
+
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_EQ (instance->getNumPrograms(), 1);
+    EXPECT_EQ (instance->getProgramName (0), juce::String ("Brevalon"));
+
+    instance->setCurrentProgram (0);
+    EXPECT_EQ (instance->getCurrentProgram(), 0);
+    EXPECT_EQ (instance->getProgramName (0), juce::String ("Brevalon"));
+}
+
 TEST_P (HostedFormatTest, ElevenParametersInOrderWithTheProcessorsDefaultsAndTexts)
 {
     auto instance = load();

@@ -1,7 +1,6 @@
 #include "ui/shell/MenuBar.h"
 
 #include "state/PresetLibrary.h"
-#include "ui/shell/DialogKeyboardFocus.h"
 #include "ui/shell/GearIcon.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -429,7 +428,7 @@ void MenuBar::launchDialog (juce::AlertWindow& dialog, std::function<void (int)>
 
     DialogKeyboardFocus::orderTextFieldsFirst (dialog);
     dialog.enterModalState (true, onResult != nullptr ? juce::ModalCallbackFunction::create (std::move (onResult)) : nullptr, true);
-    DialogKeyboardFocus::focusFirstTextField (dialog);
+    dialogKeyboardFocus.focusFirstTextField (dialog);
 }
 
 void MenuBar::showSavePresetDialog()

@@ -2,6 +2,7 @@
 
 #include "core/ProductInfo.h"
 #include "state/PresettableProcessor.h"
+#include "ui/shell/DialogKeyboardFocus.h"
 #include "ui/shell/DialogLookAndFeel.h"
 #include "ui/shell/GuiScalePreset.h"
 #include "ui/shell/IconButton.h"
@@ -138,6 +139,7 @@ private:
     // Dialogs and menus still open, so that closing the editor can take our look-and-feels
     // away from them before those are destroyed.
     juce::Array<juce::Component::SafePointer<juce::AlertWindow>> openDialogs;
+    DialogKeyboardFocus dialogKeyboardFocus;
     int openMenus = 0;
     int settingsMenuShowCount = 0;
 
