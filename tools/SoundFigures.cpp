@@ -7,7 +7,7 @@
 #include "core/ParameterIds.h"
 #include "dsp/TransferCurve.h"
 
-#include "ExactHighPass.h"
+#include "support/ExactHighPass.h"
 
 #include <cmath>
 #include <cstdio>

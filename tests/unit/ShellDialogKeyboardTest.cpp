@@ -2,9 +2,8 @@
 // the dialog, the user types a name and presses Return. Needs a display with a window manager
 // (scripts/test.sh runs the tests under Xvfb with openbox).
 
-#include "ShellTestSupport.h"
-
-#include "XFocusClient.h"
+#include "support/ShellTestSupport.h"
+#include "support/XFocusClient.h"
 
 #include "ui/shell/MenuBar.h"
 
@@ -14,23 +13,9 @@ namespace
 {
 using namespace ShellTest;
 
-class DialogKeyboard : public ::testing::Test
+class DialogKeyboard : public MenuBarOnFake
 {
 protected:
-    DialogKeyboard()
-    {
-        editorArea.setSize (1170, 780);
-        editorArea.addAndMakeVisible (*bar);
-        bar->setBounds (0, 0, 1170, 70);
-        bar->setPresettableProcessor (&fake);
-    }
-
-    ~DialogKeyboard() override
-    {
-        bar.reset();
-        closeAllDialogs();
-    }
-
     /** Waits until the window system has given the dialog the keyboard, as it does when a
         dialog window opens. */
     static juce::ComponentPeer* waitForActivation (juce::AlertWindow& dialog)
@@ -61,10 +46,6 @@ protected:
     {
         peer.handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
     }
-
-    FakePresettableProcessor fake;
-    juce::Component editorArea;
-    std::unique_ptr<MenuBar> bar = std::make_unique<MenuBar>();
 };
 
 struct Opened

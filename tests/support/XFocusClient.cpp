@@ -1,4 +1,4 @@
-#include "XFocusClient.h"
+#include "support/XFocusClient.h"
 
 #include <X11/Xlib.h>
 
