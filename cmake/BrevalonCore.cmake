@@ -1,6 +1,7 @@
 # The product's own code, shared by every plug-in format, the tests, the benchmarks and the tools.
 
 file(GLOB_RECURSE BREVALON_CORE_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/src/common/*.cpp"
     "${CMAKE_SOURCE_DIR}/src/core/*.cpp"
     "${CMAKE_SOURCE_DIR}/src/dsp/*.cpp"
     "${CMAKE_SOURCE_DIR}/src/state/*.cpp"

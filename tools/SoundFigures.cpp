@@ -4,7 +4,7 @@
 // own entry points, so the same program measures any version of the chain.
 
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
+#include "common/Parameters.h"
 #include "dsp/TransferCurve.h"
 
 #include "ExactHighPass.h"
@@ -38,8 +38,7 @@ struct Host
 
     void set (const char* id, float plain)
     {
-        auto* param = dynamic_cast<juce::RangedAudioParameter*> (processor->getParameterTree().getParameter (id));
-        param->setValueNotifyingHost (param->convertTo0to1 (plain));
+        processor->setPlainParameterValue (id, plain);
     }
 
     // Runs a mono signal (same on both channels) through in blocks of the prepared size.

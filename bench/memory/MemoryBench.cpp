@@ -8,7 +8,7 @@
 // Prints one line of "key=value" figures.
 
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
+#include "common/Parameters.h"
 
 #include <fstream>
 #include <iostream>

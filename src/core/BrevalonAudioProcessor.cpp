@@ -1,6 +1,6 @@
 #include "core/BrevalonAudioProcessor.h"
 
-#include "core/ParameterIds.h"
+#include "common/Parameters.h"
 #include "state/FactoryPresets.h"
 #include "state/FullStateUndoAction.h"
 #include "state/StateBlob.h"
@@ -8,16 +8,6 @@
 
 #include <cmath>
 
-namespace
-{
-juce::ParameterID makeId (const char* id) { return { id, 1 }; }
-
-juce::NormalisableRange<float> linearRange (float start, float end)
-{
-    return { start, end, 0.01f, 1.0f };
-}
-
-} // namespace
 
 //==============================================================================
 BrevalonAudioProcessor::BrevalonAudioProcessor() :
@@ -47,20 +37,36 @@ BrevalonAudioProcessor::~BrevalonAudioProcessor()
 
 juce::AudioProcessorValueTreeState::ParameterLayout BrevalonAudioProcessor::createParameterLayout()
 {
-    namespace P = ParameterIds;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    layout.add (std::make_unique<juce::AudioParameterBool> (makeId (P::power), "Power", true));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (makeId (P::mode), "Mode", juce::StringArray { "Soft", "Hard", "Punch" }, 2));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (makeId (P::input), "Input", linearRange (-24.0f, 24.0f), 0.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (makeId (P::shape), "Shape", linearRange (0.0f, 100.0f), 10.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (makeId (P::ceiling), "Ceiling", linearRange (-12.0f, 0.0f), -1.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (makeId (P::output), "Output", linearRange (-24.0f, 24.0f), -4.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (makeId (P::master), "Master", linearRange (-24.0f, 24.0f), 0.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (makeId (P::mix), "Mix", linearRange (0.0f, 100.0f), 100.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (makeId (P::edge), "Edge", linearRange (-100.0f, 100.0f), 0.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (makeId (P::lowProtect), "Low Protect", linearRange (0.0f, 100.0f), 50.0f));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (makeId (P::oversampling), "Oversampling", juce::StringArray { "Off", "2x", "4x", "8x" }, 2));
+    for (const auto& spec : parameterTable)
+    {
+        const juce::ParameterID id { spec.id, 1 };
+
+        switch (spec.kind)
+        {
+            case ParameterKind::toggle:
+                layout.add (std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue >= 0.5f));
+                break;
+
+            case ParameterKind::choice:
+            {
+                juce::StringArray choices;
+
+                for (const auto* choice : spec.choices)
+                    if (choice != nullptr)
+                        choices.add (choice);
+
+                layout.add (std::make_unique<juce::AudioParameterChoice> (id, spec.name, choices, juce::roundToInt (spec.defaultValue)));
+                break;
+            }
+
+            case ParameterKind::continuous:
+                layout.add (std::make_unique<juce::AudioParameterFloat> (id, spec.name, juce::NormalisableRange<float> { spec.minimum, spec.maximum, spec.step, 1.0f }, spec.defaultValue));
+                break;
+        }
+    }
+
     return layout;
 }
 
@@ -93,7 +99,7 @@ void BrevalonAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, boo
 {
     auto controls = chainParameters.read();
     if (bypassed)
-        controls.power = 0.0f;
+        controls[Parameter::power] = 0.0f;
 
     const auto report = clipperChain.process (buffer, getTotalNumInputChannels(), controls);
 
@@ -225,9 +231,9 @@ void BrevalonAudioProcessor::loadFactoryPreset (const juce::String& name)
                                             const auto master = getPlainParameterValue (ParameterIds::master);
 
                                             for (const auto& [id, value] : FactoryPresets::getSettings (FactoryPresets::find (name)))
-                                                setParameterValue (id, value);
+                                                setPlainParameterValue (id, value);
 
-                                            setParameterValue (ParameterIds::master, master);
+                                            setPlainParameterValue (ParameterIds::master, master);
                                         }
 
                                         setCurrentPreset (name, false, false); });
@@ -270,7 +276,7 @@ bool BrevalonAudioProcessor::loadUserPreset (const juce::String& name)
                                                                  const ScopedModifiedTrackingSuppression suppression (*this);
                                                                  const auto master = getPlainParameterValue (ParameterIds::master);
                                                                  applyStateTree (tree, false);
-                                                                 setParameterValue (ParameterIds::master, master);
+                                                                 setPlainParameterValue (ParameterIds::master, master);
                                                              }
 
                                                              setCurrentPreset (name, true, false); });
@@ -316,7 +322,7 @@ bool BrevalonAudioProcessor::renameUserPreset (const juce::String& oldName, cons
     return true;
 }
 
-void BrevalonAudioProcessor::setParameterValue (const char* parameterID, float value)
+void BrevalonAudioProcessor::setPlainParameterValue (const juce::String& parameterID, float value)
 {
     if (auto* parameter = parameters.getParameter (parameterID))
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));

@@ -71,20 +71,20 @@ ClipperChain::~ClipperChain() = default;
 //==============================================================================
 std::array<float, ClipperChain::numSmoothers> ClipperChain::mapControls (const ChainControls& c) noexcept
 {
-    return { decibelsToGain (c.input),
-             1.0f + 0.07f * c.shape,
-             decibelsToGain (c.output),
-             decibelsToGain (c.master),
-             0.01f * c.mix,
-             0.01f * c.edge,
-             0.01f * c.lowProtect,
-             decibelsToGain (c.ceiling),
-             c.power >= 0.5f ? 1.0f : 0.0f };
+    return { decibelsToGain (c[Parameter::input]),
+             1.0f + 0.07f * c[Parameter::shape],
+             decibelsToGain (c[Parameter::output]),
+             decibelsToGain (c[Parameter::master]),
+             0.01f * c[Parameter::mix],
+             0.01f * c[Parameter::edge],
+             0.01f * c[Parameter::lowProtect],
+             decibelsToGain (c[Parameter::ceiling]),
+             c[Parameter::power] >= 0.5f ? 1.0f : 0.0f };
 }
 
 int ClipperChain::oversamplingIndexOf (const ChainControls& controls) noexcept
 {
-    return std::clamp (static_cast<int> (std::lround (controls.oversampling)), 0, numOversamplingChoices - 1);
+    return std::clamp (static_cast<int> (std::lround (controls[Parameter::oversampling])), 0, numOversamplingChoices - 1);
 }
 
 const HalfBandOversampler* ClipperChain::getOversampler (int index) const noexcept
@@ -139,7 +139,7 @@ void ClipperChain::prepare (double newSampleRate, int maximumBlock, int numInput
     delayLength = std::max (maximumBlockSize + largestLatency + 8, minimumDelayLineLength);
     dryDelay.setSize (numChannels, delayLength);
 
-    activePath = { oversamplingIndexOf (controls), TransferCurve::clampMode (static_cast<int> (std::lround (controls.mode))) };
+    activePath = { oversamplingIndexOf (controls), TransferCurve::clampMode (static_cast<int> (std::lround (controls[Parameter::mode]))) };
     currentLatency = latencyForChoice (activePath.oversampling);
     fadeLength = std::max (1, static_cast<int> (std::floor (sampleRate * switchFadeSeconds)));
 
@@ -239,7 +239,7 @@ ClipperChain::BlockReport ClipperChain::process (juce::AudioBuffer<float>& buffe
     for (size_t i = 0; i < smoothers.size(); ++i)
         smoothers[i].setTargetValue (targets[i]);
 
-    PathChoice requested { oversamplingIndexOf (controls), TransferCurve::clampMode (static_cast<int> (std::lround (controls.mode))) };
+    PathChoice requested { oversamplingIndexOf (controls), TransferCurve::clampMode (static_cast<int> (std::lround (controls[Parameter::mode]))) };
     if (oversamplers[static_cast<size_t> (requested.oversampling)] == nullptr)
         requested.oversampling = 0;
 

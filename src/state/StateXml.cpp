@@ -1,6 +1,6 @@
 #include "state/StateXml.h"
 
-#include "core/ParameterIds.h"
+#include "common/Parameters.h"
 
 #include <charconv>
 #include <cmath>

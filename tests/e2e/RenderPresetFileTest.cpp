@@ -4,7 +4,7 @@
 #include "ParameterSettings.h"
 
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
+#include "common/Parameters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
+#include "common/Parameters.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "ui/shell/SettingsStore.h"
 

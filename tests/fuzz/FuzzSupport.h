@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
+#include "common/Parameters.h"
 
 #include <cmath>
 #include <cstdio>

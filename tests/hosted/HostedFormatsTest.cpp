@@ -9,7 +9,7 @@
 #include "RenderJob.h"
 
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
+#include "common/Parameters.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

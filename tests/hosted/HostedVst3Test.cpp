@@ -1,4 +1,4 @@
-#include "core/ParameterIds.h"
+#include "common/Parameters.h"
 #include "dsp/ClipperChain.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -3,7 +3,7 @@
 // replaced allocator.
 
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
+#include "common/Parameters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
+#include "common/Parameters.h"
 #include "ui/panel/BrevalonGUI.h"
 #include "ui/panel/TransferDisplay.h"
 
@@ -34,11 +34,11 @@ TEST_P (PanelTransferCurve, MatchesTheHandComputedPosition)
 {
     const auto& c = GetParam();
     ChainControls controls;
-    controls.input = c.inputDb;
-    controls.shape = c.shape;
-    controls.mode = static_cast<float> (c.mode);
-    controls.output = c.driveDb;
-    controls.ceiling = c.ceilingDb;
+    controls[Parameter::input] = c.inputDb;
+    controls[Parameter::shape] = c.shape;
+    controls[Parameter::mode] = static_cast<float> (c.mode);
+    controls[Parameter::output] = c.driveDb;
+    controls[Parameter::ceiling] = c.ceilingDb;
     const auto inputs = TransferDisplay::curveInputsFor (controls);
 
     EXPECT_NEAR (TransferDisplay::transferCurveY (c.x, inputs), c.expectedY, 2e-5f);
@@ -84,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P (
 TEST (PanelTransferCurve, HardAtShape100RisesWithinTheMiddle14Percent)
 {
     ChainControls controls;
-    controls.shape = 100.0f;
-    controls.mode = 1.0f;
+    controls[Parameter::shape] = 100.0f;
+    controls[Parameter::mode] = 1.0f;
     const auto inputs = TransferDisplay::curveInputsFor (controls);
     const auto threshold = std::tanh (7.0f) / 7.0f;
     const auto halfSpan = threshold / 2.0f; // in x: u = 2x - 1 reaches +-T at 0.5 +- T/2

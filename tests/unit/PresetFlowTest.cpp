@@ -4,7 +4,7 @@
 #include "ShellTestSupport.h"
 
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
+#include "common/Parameters.h"
 #include "ui/shell/MenuBar.h"
 #include "unit/StateTestSupport.h"
 

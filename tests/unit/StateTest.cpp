@@ -1,5 +1,5 @@
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
+#include "common/Parameters.h"
 #include "unit/StateTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "state/UndoSnapshot.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
+#include "common/Parameters.h"
 
 #include <gtest/gtest.h>
 

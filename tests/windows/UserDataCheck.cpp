@@ -4,8 +4,8 @@
 // application-data folder.
 
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
-#include "core/ProductInfo.h"
+#include "common/Parameters.h"
+#include "common/ProductInfo.h"
 #include "ui/shell/SettingsStore.h"
 
 #include <iostream>

@@ -6,7 +6,7 @@
 #include "PictureRequest.h"
 
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
+#include "common/Parameters.h"
 #include "ui/panel/BrevalonGUI.h"
 
 #include <iostream>
@@ -83,7 +83,7 @@ bool applyParameter (BrevalonAudioProcessor& processor, const juce::String& id, 
         return false;
     }
 
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    processor.setPlainParameterValue (id, plain);
     return true;
 }
 

@@ -1,6 +1,6 @@
 #include "ui/panel/BrevalonGUI.h"
 
-#include "core/ParameterIds.h"
+#include "common/Parameters.h"
 #include "ui/panel/BrevalonEmblem.h"
 #include "ui/panel/MeterDisplay.h"
 #include "ui/panel/PanelGraphics.h"
@@ -13,22 +13,37 @@ namespace
 struct KnobSpec
 {
     const char* componentName;
-    const char* parameterId;
+    Parameter parameter;
     const char* caption;
 };
 
 // The knob named "Drive" drives the gain after the curve ("output"); the one labelled OUTPUT on
 // screen is "Master".
 constexpr KnobSpec knobSpecs[BrevalonGUI::numKnobs] = {
-    { "Input", ParameterIds::input, "" },
-    { "Shape", ParameterIds::shape, "" },
-    { "Ceiling", ParameterIds::ceiling, "CEILING" },
-    { "Drive", ParameterIds::output, "DRIVE" },
-    { "Master", ParameterIds::master, "" },
-    { "Mix", ParameterIds::mix, "MIX" },
-    { "Edge", ParameterIds::edge, "EDGE" },
-    { "Low Protect", ParameterIds::lowProtect, "LOW PROTECT" },
+    { "Input", Parameter::input, "" },
+    { "Shape", Parameter::shape, "" },
+    { "Ceiling", Parameter::ceiling, "CEILING" },
+    { "Drive", Parameter::output, "DRIVE" },
+    { "Master", Parameter::master, "" },
+    { "Mix", Parameter::mix, "MIX" },
+    { "Edge", Parameter::edge, "EDGE" },
+    { "Low Protect", Parameter::lowProtect, "LOW PROTECT" },
 };
+
+/** The unit of the parameter behind a knob, found by the knob's component name or its
+    parameter's ID; empty for any other name. */
+juce::String unitOfKnobNamed (const juce::String& name)
+{
+    for (const auto& knob : knobSpecs)
+    {
+        const auto& spec = specOf (knob.parameter);
+
+        if (name.equalsIgnoreCase (knob.componentName) || name.equalsIgnoreCase (spec.id))
+            return spec.unit;
+    }
+
+    return {};
+}
 
 struct SegmentSpec
 {
@@ -99,8 +114,8 @@ BrevalonGUI::BrevalonGUI (BrevalonAudioProcessor& processorToControl) :
     auto& tree = processor.getParameterTree();
 
     for (size_t i = 0; i < knobs.size(); ++i)
-        if (tree.getParameter (knobSpecs[i].parameterId) != nullptr)
-            knobAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, knobSpecs[i].parameterId, knobs[i]);
+        if (const auto* id = specOf (knobSpecs[i].parameter).id; tree.getParameter (id) != nullptr)
+            knobAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, id, knobs[i]);
 
     if (tree.getParameter (ParameterIds::power) != nullptr)
         powerAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, ParameterIds::power, powerButton);
@@ -439,9 +454,7 @@ juce::String BrevalonGUI::formatValueText (const juce::Slider& knob) const
     if (std::abs (value) < 0.0005)
         value = 0.0;
 
-    const auto name = knob.getName().toLowerCase();
-
-    if (name == "input" || name == "ceiling" || name == "output" || name == "drive" || name == "master")
+    if (unitOfKnobNamed (knob.getName()) == "dB")
         return (value > 0.0 ? "+" : "") + juce::String (value, 1, false) + " dB";
 
     if (std::abs (value) < 0.5)

@@ -27,7 +27,7 @@ const juce::PathStrokeType::EndCapStyle caps = juce::PathStrokeType::rounded;
 TransferDisplay::CurveInputs TransferDisplay::curveInputsFor (const ChainControls& controls)
 {
     const auto targets = ClipperChain::mapControls (controls);
-    const auto mode = TransferCurve::clampMode (static_cast<int> (std::lround (controls.mode)));
+    const auto mode = TransferCurve::clampMode (static_cast<int> (std::lround (controls[Parameter::mode])));
 
     CurveInputs inputs;
     inputs.inputGain = targets[ClipperChain::inputGainSmoother];
@@ -44,11 +44,11 @@ TransferDisplay::CurveInputs TransferDisplay::curveInputsOf (const BrevalonGUI& 
     { return static_cast<float> (panel.getKnob (index).getValue()); };
 
     ChainControls controls;
-    controls.input = knobValue (BrevalonGUI::inputKnob);
-    controls.shape = knobValue (BrevalonGUI::shapeKnob);
-    controls.mode = static_cast<float> (panel.getProcessor().getModeIndex());
-    controls.output = knobValue (BrevalonGUI::driveKnob);
-    controls.ceiling = knobValue (BrevalonGUI::ceilingKnob);
+    controls[Parameter::input] = knobValue (BrevalonGUI::inputKnob);
+    controls[Parameter::shape] = knobValue (BrevalonGUI::shapeKnob);
+    controls[Parameter::mode] = static_cast<float> (panel.getProcessor().getModeIndex());
+    controls[Parameter::output] = knobValue (BrevalonGUI::driveKnob);
+    controls[Parameter::ceiling] = knobValue (BrevalonGUI::ceilingKnob);
     return curveInputsFor (controls);
 }
 

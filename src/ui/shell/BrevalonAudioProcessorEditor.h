@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ProductInfo.h"
+#include "common/ProductInfo.h"
 #include "ui/panel/BrevalonGUI.h"
 #include "ui/shell/MenuBar.h"
 

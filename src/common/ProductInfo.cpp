@@ -1,4 +1,4 @@
-#include "core/ProductInfo.h"
+#include "common/ProductInfo.h"
 
 ProductInfo makeProductInfo()
 {
