@@ -7,13 +7,13 @@
 struct ProductInfo
 {
     juce::String productName;
-    juce::String version;
+    juce::String version; // the project's version, from the build
     juce::String companyFolder;
-    float defaultEditorHeightFraction; // of the display's usable height
-    float editorAspectRatio; // width / height
-    float menuBarHeightFraction; // of the editor height
-    float minEditorWidth; // pixels
-    float maxEditorWidth; // pixels
+    float defaultEditorHeightFraction = 0.0f; // of the display's usable height
+    float editorAspectRatio = 0.0f; // width / height
+    float menuBarHeightFraction = 0.0f; // of the editor height
+    float minEditorWidth = 0.0f; // pixels
+    float maxEditorWidth = 0.0f; // pixels
 };
 
 ProductInfo makeProductInfo();

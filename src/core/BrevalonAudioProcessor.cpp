@@ -71,7 +71,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout BrevalonAudioProcessor::crea
 }
 
 //==============================================================================
-const juce::String BrevalonAudioProcessor::getName() const { return "Brevalon"; }
+const juce::String BrevalonAudioProcessor::getName() const { return productInfo.productName; }
 
 void BrevalonAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
