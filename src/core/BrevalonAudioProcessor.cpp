@@ -3,6 +3,7 @@
 #include "common/Parameters.h"
 #include "state/FactoryPresets.h"
 #include "state/FullStateUndoAction.h"
+#include "state/StateKeys.h"
 #include "state/StateBlob.h"
 #include "ui/shell/BrevalonAudioProcessorEditor.h"
 
@@ -365,14 +366,14 @@ juce::ValueTree BrevalonAudioProcessor::createStateTree() const
 
     {
         const juce::ScopedLock lock (presetInfoLock);
-        tree.setProperty ("uiCurrentPresetName", currentPresetName, nullptr);
-        tree.setProperty ("uiCurrentPresetIsUser", currentPresetIsUser, nullptr);
+        tree.setProperty (StateKeys::presetName, currentPresetName, nullptr);
+        tree.setProperty (StateKeys::presetIsUser, currentPresetIsUser, nullptr);
     }
 
-    tree.setProperty ("uiCurrentPresetModified", currentPresetModified.load(), nullptr);
-    tree.setProperty ("uiSavedWindowWidth", static_cast<double> (savedWindowWidth.load()), nullptr);
-    tree.setProperty ("uiSavedWindowHeight", static_cast<double> (savedWindowHeight.load()), nullptr);
-    tree.setProperty ("uiSavedWindowSizeSet", savedWindowSizeSet.load(), nullptr);
+    tree.setProperty (StateKeys::presetModified, currentPresetModified.load(), nullptr);
+    tree.setProperty (StateKeys::windowWidth, static_cast<double> (savedWindowWidth.load()), nullptr);
+    tree.setProperty (StateKeys::windowHeight, static_cast<double> (savedWindowHeight.load()), nullptr);
+    tree.setProperty (StateKeys::windowSizeSet, savedWindowSizeSet.load(), nullptr);
     return tree;
 }
 
@@ -383,12 +384,12 @@ void BrevalonAudioProcessor::applyStateTree (const juce::ValueTree& tree, bool r
 
     const juce::ScopedLock lock (getCallbackLock());
 
-    const auto name = tree.getProperty ("uiCurrentPresetName", "Presets").toString();
-    const bool isUser = tree.getProperty ("uiCurrentPresetIsUser", false);
-    const bool modified = tree.getProperty ("uiCurrentPresetModified", false);
-    const auto width = static_cast<float> (static_cast<double> (tree.getProperty ("uiSavedWindowWidth", static_cast<double> (savedWindowWidth.load()))));
-    const auto height = static_cast<float> (static_cast<double> (tree.getProperty ("uiSavedWindowHeight", static_cast<double> (savedWindowHeight.load()))));
-    const bool sizeSet = tree.getProperty ("uiSavedWindowSizeSet", savedWindowSizeSet.load());
+    const auto name = tree.getProperty (StateKeys::presetName, "Presets").toString();
+    const bool isUser = tree.getProperty (StateKeys::presetIsUser, false);
+    const bool modified = tree.getProperty (StateKeys::presetModified, false);
+    const auto width = static_cast<float> (static_cast<double> (tree.getProperty (StateKeys::windowWidth, static_cast<double> (savedWindowWidth.load()))));
+    const auto height = static_cast<float> (static_cast<double> (tree.getProperty (StateKeys::windowHeight, static_cast<double> (savedWindowHeight.load()))));
+    const bool sizeSet = tree.getProperty (StateKeys::windowSizeSet, savedWindowSizeSet.load());
 
     {
         // A copy, so that later parameter moves never write into the caller's tree (an undo

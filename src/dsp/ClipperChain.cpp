@@ -13,6 +13,19 @@ float decibelsToGain (float decibels) noexcept { return decibels > -100.0f ? std
 
 float limit (float y, float ceiling) noexcept { return y < -ceiling ? -ceiling : std::min (ceiling, y); }
 
+// Band shaping around the curve: "edge" pushes the high band into it, "low protect" holds part of
+// the low band back from it and adds a smaller part back after it. Both controls arrive as 0 ... 1.
+constexpr float edgeWeight = 1.5f;
+constexpr float lowProtectHoldBack = 0.28f;
+constexpr float lowProtectAddBack = 0.2f;
+
+float shapedInput (float u, float edge, float hi, float lowProtect, float lo) noexcept
+{
+    return u + edgeWeight * edge * hi - lowProtectHoldBack * lowProtect * lo;
+}
+
+float lowAddBack (float lowProtect, float lo) noexcept { return lowProtectAddBack * lowProtect * lo; }
+
 bool isNonFinite (float x) noexcept
 {
     std::uint32_t bits;
@@ -69,17 +82,47 @@ ClipperChain::ClipperChain() = default;
 ClipperChain::~ClipperChain() = default;
 
 //==============================================================================
-std::array<float, ClipperChain::numSmoothers> ClipperChain::mapControls (const ChainControls& c) noexcept
+const std::array<ClipperChain::SmootherSpec, ClipperChain::numSmoothers> ClipperChain::smootherSpecs = []
 {
-    return { decibelsToGain (c[Parameter::input]),
-             1.0f + 0.07f * c[Parameter::shape],
-             decibelsToGain (c[Parameter::output]),
-             decibelsToGain (c[Parameter::master]),
-             0.01f * c[Parameter::mix],
-             0.01f * c[Parameter::edge],
-             0.01f * c[Parameter::lowProtect],
-             decibelsToGain (c[Parameter::ceiling]),
-             c[Parameter::power] >= 0.5f ? 1.0f : 0.0f };
+    std::array<SmootherSpec, numSmoothers> specs {};
+    specs[inputGainSmoother] = { 0.02, [] (const ChainControls& c) noexcept
+                                 { return decibelsToGain (c[Parameter::input]); },
+                                 &ClipperChain::blockInputGain };
+    specs[shapeSmoother] = { 0.03, [] (const ChainControls& c) noexcept
+                             { return 1.0f + 0.07f * c[Parameter::shape]; },
+                             nullptr };
+    specs[outputGainSmoother] = { 0.03, [] (const ChainControls& c) noexcept
+                                  { return decibelsToGain (c[Parameter::output]); },
+                                  &ClipperChain::blockOutputGain };
+    specs[masterGainSmoother] = { 0.03, [] (const ChainControls& c) noexcept
+                                  { return decibelsToGain (c[Parameter::master]); },
+                                  &ClipperChain::blockMasterGain };
+    specs[mixSmoother] = { 0.03, [] (const ChainControls& c) noexcept
+                           { return 0.01f * c[Parameter::mix]; },
+                           &ClipperChain::blockMix };
+    specs[edgeSmoother] = { 0.04, [] (const ChainControls& c) noexcept
+                            { return 0.01f * c[Parameter::edge]; },
+                            &ClipperChain::blockEdge };
+    specs[lowProtectSmoother] = { 0.04, [] (const ChainControls& c) noexcept
+                                  { return 0.01f * c[Parameter::lowProtect]; },
+                                  &ClipperChain::blockLowProtect };
+    specs[ceilingSmoother] = { 0.02, [] (const ChainControls& c) noexcept
+                               { return decibelsToGain (c[Parameter::ceiling]); },
+                               &ClipperChain::blockCeiling };
+    specs[powerSmoother] = { 0.02, [] (const ChainControls& c) noexcept
+                             { return c[Parameter::power] >= 0.5f ? 1.0f : 0.0f; },
+                             &ClipperChain::blockPower };
+    return specs;
+}();
+
+std::array<float, ClipperChain::numSmoothers> ClipperChain::mapControls (const ChainControls& controls) noexcept
+{
+    std::array<float, numSmoothers> targets {};
+
+    for (size_t i = 0; i < targets.size(); ++i)
+        targets[i] = smootherSpecs[i].target (controls);
+
+    return targets;
 }
 
 int ClipperChain::oversamplingIndexOf (const ChainControls& controls) noexcept
@@ -160,7 +203,7 @@ void ClipperChain::prepare (double newSampleRate, int maximumBlock, int numInput
     const auto targets = mapControls (controls);
     for (size_t i = 0; i < smoothers.size(); ++i)
     {
-        smoothers[i].reset (sampleRate, rampSeconds[i]);
+        smoothers[i].reset (sampleRate, smootherSpecs[i].rampSeconds);
         smoothers[i].setCurrentAndTargetValue (targets[i]);
     }
 
@@ -460,8 +503,8 @@ void shapeDirect (float* __restrict x,
 {
     for (int j = 0; j < numSamples; ++j)
     {
-        const float v = u[j] + 1.5f * edge[j] * hi[j] - 0.28f * lowProtect[j] * lo[j];
-        const float y = (TransferCurve::apply<modeIndex> (v, curve) + 0.2f * lowProtect[j] * lo[j]) * outputGain[j];
+        const float v = shapedInput (u[j], edge[j], hi[j], lowProtect[j], lo[j]);
+        const float y = (TransferCurve::apply<modeIndex> (v, curve) + lowAddBack (lowProtect[j], lo[j])) * outputGain[j];
         const float z = limit (y, ceiling[j]);
         excess[j] = std::abs (y - z);
         x[j] = (((z - x[j]) * mix[j] + x[j]) * masterGain[j] - x[j]) * power[j] + x[j];
@@ -473,14 +516,13 @@ bool ClipperChain::fillControls (int numSamples, int modeIndex, int previousMode
 {
     // The smoothers are independent, so each can fill its own array in turn; a settled one gives
     // its target for every sample.
-    float* destinations[] = { blockInputGain.data(), nullptr, blockOutputGain.data(), blockMasterGain.data(), blockMix.data(), blockEdge.data(), blockLowProtect.data(), blockCeiling.data(), blockPower.data() };
-
     for (size_t i = 0; i < smoothers.size(); ++i)
     {
-        auto& smoother = smoothers[i];
-        float* destination = destinations[i];
-        if (destination == nullptr)
+        if (smootherSpecs[i].values == nullptr)
             continue;
+
+        auto& smoother = smoothers[i];
+        float* destination = (this->*smootherSpecs[i].values).data();
 
         if (! smoother.isSmoothing())
             std::fill (destination, destination + numSamples, smoother.getTargetValue());
@@ -591,8 +633,8 @@ void ClipperChain::renderDirect (float* const* channels, int numActive, int numS
         {
             for (int j = 0; j < numSamples; ++j)
             {
-                const float v = u[j] + 1.5f * edge[j] * hi[j] - 0.28f * lowProtect[j] * lo[j];
-                const float y = (TransferCurve::apply<modeIndex> (v, blockCurveParams[static_cast<size_t> (j)]) + 0.2f * lowProtect[j] * lo[j]) * outputGain[j];
+                const float v = shapedInput (u[j], edge[j], hi[j], lowProtect[j], lo[j]);
+                const float y = (TransferCurve::apply<modeIndex> (v, blockCurveParams[static_cast<size_t> (j)]) + lowAddBack (lowProtect[j], lo[j])) * outputGain[j];
                 const float z = limit (y, ceiling[j]);
                 excess[j] = std::abs (y - z);
                 x[j] = (((z - x[j]) * mix[j] + x[j]) * masterGain[j] - x[j]) * power[j] + x[j];
@@ -625,8 +667,8 @@ void ClipperChain::renderDirectBlended (const float* const* channels, float* con
         for (int j = 0; j < numSamples; ++j)
         {
             const auto i = static_cast<size_t> (j);
-            const float v = u[j] + 1.5f * edge[j] * hi[j] - 0.28f * lowProtect[j] * lo[j];
-            const float addBack = 0.2f * lowProtect[j] * lo[j];
+            const float v = shapedInput (u[j], edge[j], hi[j], lowProtect[j], lo[j]);
+            const float addBack = lowAddBack (lowProtect[j], lo[j]);
             const float y = (TransferCurve::applyCurve (v, curve.fromParams[i], curve.fromMode) + addBack) * outputGain[j];
             float z = limit (y, ceiling[j]);
             float e = std::abs (y - z);
@@ -692,8 +734,8 @@ void ClipperChain::renderOversampled (float* const* out, int numActive, int numS
 
         for (int j = 0; j < numSamples; ++j)
         {
-            shaped[j] = u[j] + 1.5f * edge[j] * hi[j] - 0.28f * lowProtect[j] * lo[j];
-            addBack[j] = 0.2f * lowProtect[j] * lo[j];
+            shaped[j] = shapedInput (u[j], edge[j], hi[j], lowProtect[j], lo[j]);
+            addBack[j] = lowAddBack (lowProtect[j], lo[j]);
         }
 
         // The oversampler's filters would carry an overflow on for their whole length.

@@ -18,8 +18,6 @@ bool containsIgnoringCase (const juce::StringArray& names, const juce::String& n
 {
     return names.contains (name, true);
 }
-
-const char* const displaySizeLabels[] = { "50%", "75%", "100%", "125%", "150%" };
 } // namespace
 
 //==============================================================================
@@ -186,8 +184,8 @@ juce::PopupMenu MenuBar::createSettingsMenu()
     menu.setLookAndFeel (&popupLookAndFeel);
     menu.addSectionHeader ("Display Size");
 
-    for (int i = 0; i < 5; ++i)
-        menu.addItem (displaySize50ItemId + i, displaySizeLabels[i], true, static_cast<int> (currentGuiScalePreset) == i);
+    for (const auto& size : displaySizes)
+        menu.addItem (displaySize50ItemId + static_cast<int> (size.preset), juce::String (size.percentText) + "%", true, size.preset == currentGuiScalePreset);
 
     menu.addSeparator();
     menu.addItem (makeDefaultItemId, "Make Default", true, autoSave);
@@ -218,7 +216,7 @@ void MenuBar::showSettingsMenu()
 
 void MenuBar::handleSettingsMenuResult (int itemId)
 {
-    if (itemId >= displaySize50ItemId && itemId < displaySize50ItemId + 5)
+    if (itemId >= displaySize50ItemId && itemId < displaySize50ItemId + static_cast<int> (displaySizes.size()))
     {
         const auto preset = static_cast<GuiScalePreset> (itemId - displaySize50ItemId);
         currentGuiScalePreset = preset;

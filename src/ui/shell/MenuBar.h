@@ -128,7 +128,7 @@ private:
     IconButton presetButton { "Preset" };
     IconButton saveButton { "Save" };
     IconButton settingsButton { "Settings" };
-    GuiScalePreset currentGuiScalePreset = GuiScalePreset::percent100;
+    GuiScalePreset currentGuiScalePreset = defaultGuiScalePreset;
     bool settingsEnabled = false;
     std::function<void (GuiScalePreset)> onGuiScalePresetChanged;
     MenuBarLookAndFeel popupLookAndFeel;
