@@ -2,13 +2,63 @@
 
 #include "common/Parameters.h"
 #include "state/FactoryPresets.h"
-#include "state/FullStateUndoAction.h"
 #include "state/StateKeys.h"
+#include "state/UndoSnapshot.h"
 #include "state/StateBlob.h"
 #include "ui/shell/BrevalonAudioProcessorEditor.h"
 
 #include <cmath>
 
+
+namespace
+{
+/** One undo step: the whole state before and after an edit, as independent compact snapshots
+    (a full history of 30,000 steps stays within a few MB). Always one unit and never merged with
+    a neighbour. Message thread. */
+class FullStateUndoAction : public juce::UndoableAction
+{
+public:
+    FullStateUndoAction (BrevalonAudioProcessor& p, const juce::ValueTree& before, const juce::ValueTree& after) :
+        processor (p), stateBefore (before), stateAfter (after)
+    {
+    }
+
+    /** The first call comes from the undo manager as the step is recorded, when the state is
+        already there; later calls are redos and apply the "after" state. */
+    bool perform() override
+    {
+        if (firstPerform)
+        {
+            firstPerform = false;
+
+            if (stateAfter.isValid() && processor.createStateTree().isEquivalentTo (stateAfter.toTree()))
+                return true;
+        }
+
+        return apply (stateAfter);
+    }
+
+    bool undo() override { return apply (stateBefore); }
+    int getSizeInUnits() override { return 1; }
+
+private:
+    bool apply (const UndoSnapshot& state)
+    {
+        if (! state.isValid())
+            return false;
+
+        const BrevalonAudioProcessor::ScopedModifiedTrackingSuppression suppression (processor);
+        return processor.applyUndoSnapshot (state.toTree());
+    }
+
+    BrevalonAudioProcessor& processor;
+    UndoSnapshot stateBefore;
+    UndoSnapshot stateAfter;
+    bool firstPerform = true;
+
+    JUCE_DECLARE_NON_COPYABLE (FullStateUndoAction)
+};
+} // namespace
 
 //==============================================================================
 BrevalonAudioProcessor::BrevalonAudioProcessor() :

@@ -119,7 +119,7 @@ public:
 
     /** Applies an undo snapshot for the running undo, redo or recording step, unless a host
         restored a project since that step began (the project then wins and the history goes).
-        False when nothing was applied. Message thread, from FullStateUndoAction. */
+        False when nothing was applied. Message thread, from the undo steps. */
     bool applyUndoSnapshot (const juce::ValueTree& state);
 
     /** The user preset files and the settings-file options; message thread. */
