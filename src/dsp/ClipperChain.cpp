@@ -26,6 +26,76 @@ float shapedInput (float u, float edge, float hi, float lowProtect, float lo) no
 
 float lowAddBack (float lowProtect, float lo) noexcept { return lowProtectAddBack * lowProtect * lo; }
 
+// The wet sample mixed with the dry one, then master gain and power around the dry sample.
+float mixWithDry (float wet, float dry, float mix, float masterGain, float power) noexcept
+{
+    return (((wet - dry) * mix + dry) * masterGain - dry) * power + dry;
+}
+
+// Where a block's curve coefficients come from: one set for the whole block, or one per base-rate
+// sample. Both give the loops below one body.
+struct FixedCurve
+{
+    CurveParams params;
+    const CurveParams& at (size_t) const noexcept { return params; }
+};
+
+struct CurvePerSample
+{
+    const CurveParams* params;
+    const CurveParams& at (size_t i) const noexcept { return params[i]; }
+};
+
+// One sample through the curve of a fixed mode: curve, add-back, output gain and ceiling; `excess`
+// gets how far the ceiling cut. `i` is the base-rate sample whose coefficients apply.
+template <int modeIndex, typename Curve>
+float curveSample (float v, float addBack, float outputGain, float ceiling, const Curve& curve, size_t i, float& excess) noexcept
+{
+    const float y = (TransferCurve::apply<modeIndex> (v, curve.at (i)) + addBack) * outputGain;
+    const float z = limit (y, ceiling);
+    excess = std::abs (y - z);
+    return z;
+}
+
+// The same while a mode or oversampling switch crossfades: the old path's curve blended towards
+// the new one's by the blend's gain.
+template <typename Blend>
+float blendedSample (float v, float addBack, float outputGain, float ceiling, const Blend& curve, size_t i, float& excess) noexcept
+{
+    const float y = (TransferCurve::applyCurve (v, curve.fromParams[i], curve.fromMode) + addBack) * outputGain;
+    float z = limit (y, ceiling);
+    float e = std::abs (y - z);
+    if (curve.gains != nullptr)
+    {
+        const float yTo = (TransferCurve::applyCurve (v, curve.toParams[i], curve.toMode) + addBack) * outputGain;
+        const float zTo = limit (yTo, ceiling);
+        z += curve.gains[i] * (zTo - z);
+        e += curve.gains[i] * (std::abs (yTo - zTo) - e);
+    }
+    excess = e;
+    return z;
+}
+
+// The oversampled pass over one channel: `up` in place, controls held per base-rate sample.
+template <int modeIndex, int factor, typename Curve>
+void shapeOversampled (float* __restrict up,
+                       const float* __restrict addBack,
+                       const float* __restrict outputGain,
+                       const float* __restrict ceiling,
+                       float* __restrict excess,
+                       const Curve curve,
+                       int numSub) noexcept
+{
+    for (int k = 0; k < numSub; ++k)
+    {
+        const auto i = static_cast<size_t> (k / factor);
+        if constexpr (modeIndex < 0)
+            up[k] = blendedSample (up[k], addBack[k], outputGain[k], ceiling[k], curve, i, excess[k]);
+        else
+            up[k] = curveSample<modeIndex> (up[k], addBack[k], outputGain[k], ceiling[k], curve, i, excess[k]);
+    }
+}
+
 bool isNonFinite (float x) noexcept
 {
     std::uint32_t bits;
@@ -484,8 +554,8 @@ void ClipperChain::processSlice (float* const* channels, int numActive, int numS
 //==============================================================================
 namespace
 {
-// Direct path after the filters, for a block whose curve coefficients do not change.
-template <int modeIndex>
+// Direct path after the filters, in place on x.
+template <int modeIndex, typename Curve>
 void shapeDirect (float* __restrict x,
                   const float* __restrict u,
                   const float* __restrict lo,
@@ -498,16 +568,14 @@ void shapeDirect (float* __restrict x,
                   const float* __restrict masterGain,
                   const float* __restrict power,
                   float* __restrict excess,
-                  const CurveParams curve,
+                  const Curve curve,
                   int numSamples) noexcept
 {
     for (int j = 0; j < numSamples; ++j)
     {
         const float v = shapedInput (u[j], edge[j], hi[j], lowProtect[j], lo[j]);
-        const float y = (TransferCurve::apply<modeIndex> (v, curve) + lowAddBack (lowProtect[j], lo[j])) * outputGain[j];
-        const float z = limit (y, ceiling[j]);
-        excess[j] = std::abs (y - z);
-        x[j] = (((z - x[j]) * mix[j] + x[j]) * masterGain[j] - x[j]) * power[j] + x[j];
+        const float z = curveSample<modeIndex> (v, lowAddBack (lowProtect[j], lo[j]), outputGain[j], ceiling[j], curve, static_cast<size_t> (j), excess[j]);
+        x[j] = mixWithDry (z, x[j], mix[j], masterGain[j], power[j]);
     }
 }
 } // namespace
@@ -628,18 +696,9 @@ void ClipperChain::renderDirect (float* const* channels, int numActive, int numS
         const float* __restrict hi = bandHi.getReadPointer (ch);
 
         if (curveConstant)
-            shapeDirect<modeIndex> (x, u, lo, hi, edge, lowProtect, outputGain, ceiling, mix, masterGain, power, excess, blockCurveParams[0], numSamples);
+            shapeDirect<modeIndex> (x, u, lo, hi, edge, lowProtect, outputGain, ceiling, mix, masterGain, power, excess, FixedCurve { blockCurveParams[0] }, numSamples);
         else
-        {
-            for (int j = 0; j < numSamples; ++j)
-            {
-                const float v = shapedInput (u[j], edge[j], hi[j], lowProtect[j], lo[j]);
-                const float y = (TransferCurve::apply<modeIndex> (v, blockCurveParams[static_cast<size_t> (j)]) + lowAddBack (lowProtect[j], lo[j])) * outputGain[j];
-                const float z = limit (y, ceiling[j]);
-                excess[j] = std::abs (y - z);
-                x[j] = (((z - x[j]) * mix[j] + x[j]) * masterGain[j] - x[j]) * power[j] + x[j];
-            }
-        }
+            shapeDirect<modeIndex> (x, u, lo, hi, edge, lowProtect, outputGain, ceiling, mix, masterGain, power, excess, CurvePerSample { blockCurveParams.data() }, numSamples);
 
         clipExcess += laneSum (excess, numSamples);
     }
@@ -666,22 +725,9 @@ void ClipperChain::renderDirectBlended (const float* const* channels, float* con
 
         for (int j = 0; j < numSamples; ++j)
         {
-            const auto i = static_cast<size_t> (j);
             const float v = shapedInput (u[j], edge[j], hi[j], lowProtect[j], lo[j]);
-            const float addBack = lowAddBack (lowProtect[j], lo[j]);
-            const float y = (TransferCurve::applyCurve (v, curve.fromParams[i], curve.fromMode) + addBack) * outputGain[j];
-            float z = limit (y, ceiling[j]);
-            float e = std::abs (y - z);
-            if (curve.gains != nullptr)
-            {
-                const float yTo = (TransferCurve::applyCurve (v, curve.toParams[i], curve.toMode) + addBack) * outputGain[j];
-                const float zTo = limit (yTo, ceiling[j]);
-                z += curve.gains[j] * (zTo - z);
-                e += curve.gains[j] * (std::abs (yTo - zTo) - e);
-            }
-            excess[j] = e;
-            const float dry = x[j];
-            result[j] = (((z - dry) * mix[j] + dry) * masterGain[j] - dry) * power[j] + dry;
+            const float z = blendedSample (v, lowAddBack (lowProtect[j], lo[j]), outputGain[j], ceiling[j], curve, static_cast<size_t> (j), excess[j]);
+            result[j] = mixWithDry (z, x[j], mix[j], masterGain[j], power[j]);
         }
 
         clipExcess += laneSum (excess, numSamples);
@@ -777,45 +823,11 @@ void ClipperChain::renderOversampled (float* const* out, int numActive, int numS
                 heldAddBack[i * factor + f] = addBack[i];
 
         if constexpr (modeIndex < 0)
-        {
-            for (int k = 0; k < numSub; ++k)
-            {
-                const auto i = static_cast<size_t> (k / factor);
-                const float y = (TransferCurve::applyCurve (up[k], curve.fromParams[i], curve.fromMode) + heldAddBack[k]) * heldOutputGain[k];
-                float z = limit (y, heldCeiling[k]);
-                float e = std::abs (y - z);
-                if (curve.gains != nullptr)
-                {
-                    const float yTo = (TransferCurve::applyCurve (up[k], curve.toParams[i], curve.toMode) + heldAddBack[k]) * heldOutputGain[k];
-                    const float zTo = limit (yTo, heldCeiling[k]);
-                    z += curve.gains[i] * (zTo - z);
-                    e += curve.gains[i] * (std::abs (yTo - zTo) - e);
-                }
-                excess[k] = e;
-                up[k] = z;
-            }
-        }
+            shapeOversampled<modeIndex, factor> (up, heldAddBack, heldOutputGain, heldCeiling, excess, curve, numSub);
         else if (curveConstant)
-        {
-            const CurveParams params = blockCurveParams[0];
-            for (int k = 0; k < numSub; ++k)
-            {
-                const float y = (TransferCurve::apply<modeIndex> (up[k], params) + heldAddBack[k]) * heldOutputGain[k];
-                const float z = limit (y, heldCeiling[k]);
-                excess[k] = std::abs (y - z);
-                up[k] = z;
-            }
-        }
+            shapeOversampled<modeIndex, factor> (up, heldAddBack, heldOutputGain, heldCeiling, excess, FixedCurve { blockCurveParams[0] }, numSub);
         else
-        {
-            for (int k = 0; k < numSub; ++k)
-            {
-                const float y = (TransferCurve::apply<modeIndex> (up[k], blockCurveParams[static_cast<size_t> (k / factor)]) + heldAddBack[k]) * heldOutputGain[k];
-                const float z = limit (y, heldCeiling[k]);
-                excess[k] = std::abs (y - z);
-                up[k] = z;
-            }
-        }
+            shapeOversampled<modeIndex, factor> (up, heldAddBack, heldOutputGain, heldCeiling, excess, CurvePerSample { blockCurveParams.data() }, numSub);
 
         clipExcess += laneSum (excess, numSub) * subSampleWeight;
     }
@@ -839,7 +851,7 @@ void ClipperChain::renderOversampled (float* const* out, int numActive, int numS
         for (int j = 0; j < numSamples; ++j)
         {
             const float s = limit (wet[j], ceiling[j]);
-            result[j] = (((s - d[j]) * mix[j] + d[j]) * masterGain[j] - d[j]) * power[j] + d[j];
+            result[j] = mixWithDry (s, d[j], mix[j], masterGain[j], power[j]);
         }
     }
 }
