@@ -1,5 +1,5 @@
-#include "core/BrevalonAudioProcessor.h"
 #include "common/Parameters.h"
+#include "core/BrevalonAudioProcessor.h"
 #include "ui/panel/BrevalonGUI.h"
 #include "unit/PanelTestSupport.h"
 
@@ -160,7 +160,7 @@ TEST_F (PanelBinding, PowerButtonNeverTogglesItself)
 TEST_F (PanelBinding, TickAfterPowerGoesOffDimsHidesReadoutsAndDropsTheClipMeter)
 {
     panel.setMeterSource ([]
-                          { return BrevalonGUI::MeterValues { 0.5f, 0.5f, 0.5f, 0.5f, 0.8f }; });
+                          { return BrevalonGUI::MeterSnapshot { 0.5f, 0.5f, 0.5f, 0.5f, 0.8f }; });
 
     for (int i = 0; i < 40; ++i)
         panel.timerCallback();

@@ -1,5 +1,5 @@
-#include "core/BrevalonAudioProcessor.h"
 #include "common/Parameters.h"
+#include "core/BrevalonAudioProcessor.h"
 #include "ui/panel/BrevalonGUI.h"
 #include "ui/panel/TransferDisplay.h"
 
@@ -115,7 +115,7 @@ TEST (PanelTransferCurve, InputsComeFromTheKnobsAndTheMode)
     setPlain (ParameterIds::mode, 1.0f);
     setPlain (ParameterIds::master, -20.0f); // not part of the curve
 
-    const auto inputs = TransferDisplay::curveInputsOf (panel);
+    const auto inputs = panel.getCurveInputs();
     EXPECT_NEAR (inputs.inputGain, std::pow (10.0f, 6.0f / 20.0f), 1e-5f);
     EXPECT_EQ (inputs.mode, 1);
     // Hard at shape 40: k = 0.75 (1 + 0.07 x 40) + 1 = 3.85, threshold tanh (k) / k.
@@ -235,7 +235,7 @@ TEST_P (PanelTransferCurveAgainstChain, DrawnCurveHoldsEveryOutputSampleOfASlowS
     configureDirectPath (processor, c.mode, c.shape, c.inputDb, c.driveDb, c.ceilingDb);
     BrevalonGUI panel { processor };
     const auto output = runThrough (processor, sweep, 1.0f);
-    const auto inputs = TransferDisplay::curveInputsOf (panel);
+    const auto inputs = panel.getCurveInputs();
 
     float worst = 0.0f;
     size_t worstAt = 0;

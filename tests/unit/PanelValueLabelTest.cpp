@@ -1,5 +1,5 @@
-#include "core/BrevalonAudioProcessor.h"
 #include "common/Parameters.h"
+#include "core/BrevalonAudioProcessor.h"
 #include "ui/panel/BrevalonGUI.h"
 #include "unit/PanelTestSupport.h"
 

@@ -5,8 +5,8 @@
 
 #include "PictureRequest.h"
 
-#include "core/BrevalonAudioProcessor.h"
 #include "common/Parameters.h"
+#include "core/BrevalonAudioProcessor.h"
 #include "ui/panel/BrevalonGUI.h"
 
 #include <iostream>
@@ -172,7 +172,7 @@ int main (int argc, char* argv[])
 
     if (auto* panel = findPanel (*subject))
     {
-        const BrevalonGUI::MeterValues meters { request->inputLeft, request->inputRight, request->outputLeft, request->outputRight, request->clipAmount };
+        const BrevalonGUI::MeterSnapshot meters { request->inputLeft, request->inputRight, request->outputLeft, request->outputRight, request->clipAmount };
         panel->setMeterSource ([meters]
                                { return meters; });
 

@@ -258,7 +258,7 @@ void BrevalonGUI::timerCallback()
     repaint();
 }
 
-BrevalonGUI::MeterValues BrevalonGUI::readMeters() const
+BrevalonGUI::MeterSnapshot BrevalonGUI::readMeters() const
 {
     if (meterSource)
         return meterSource();
@@ -266,11 +266,20 @@ BrevalonGUI::MeterValues BrevalonGUI::readMeters() const
     return { processor.getInputLevel (0), processor.getInputLevel (1), processor.getOutputLevel (0), processor.getOutputLevel (1), processor.getClipAmount() };
 }
 
-void BrevalonGUI::setMeterSource (std::function<MeterValues()> source) { meterSource = std::move (source); }
+void BrevalonGUI::setMeterSource (std::function<MeterSnapshot()> source) { meterSource = std::move (source); }
 
-float BrevalonGUI::scaledThickness (float proportion) const noexcept
+TransferDisplay::CurveInputs BrevalonGUI::getCurveInputs() const
 {
-    return juce::jmax (1.0f, proportion * static_cast<float> (juce::jmin (getWidth(), getHeight())));
+    const auto knobValue = [this] (int index)
+    { return static_cast<float> (getKnob (index).getValue()); };
+
+    ChainControls controls;
+    controls[Parameter::input] = knobValue (inputKnob);
+    controls[Parameter::shape] = knobValue (shapeKnob);
+    controls[Parameter::mode] = static_cast<float> (processor.getModeIndex());
+    controls[Parameter::output] = knobValue (driveKnob);
+    controls[Parameter::ceiling] = knobValue (ceilingKnob);
+    return TransferDisplay::curveInputsFor (controls);
 }
 
 //==============================================================================
@@ -692,10 +701,12 @@ void BrevalonGUI::paintContents (juce::Graphics& g, PanelGraphics::Parts parts)
 
     const auto meters = readMeters();
 
-    MeterDisplay::paintLevelMeter (g, *this, areas.inputMeter, meters.inputLeft, meters.inputRight, "INPUT", parts);
-    MeterDisplay::paintLevelMeter (g, *this, areas.outputMeter, meters.outputLeft, meters.outputRight, "OUTPUT", parts);
-    TransferDisplay::paintTransferDisplay (g, *this, areas.centreSection, parts);
-    MeterDisplay::paintClipMeter (g, *this, areas.clipMeter, clipDisplay, parts);
+    const auto style = getStyle();
+
+    MeterDisplay::paintLevelMeter (g, style, areas.inputMeter, meters.inputLeft, meters.inputRight, "INPUT", parts);
+    MeterDisplay::paintLevelMeter (g, style, areas.outputMeter, meters.outputLeft, meters.outputRight, "OUTPUT", parts);
+    TransferDisplay::paintTransferDisplay (g, style, areas.centreSection, getCurveInputs(), parts);
+    MeterDisplay::paintClipMeter (g, style, areas.clipMeter, clipDisplay, parts);
 
     // Captions, the brand block and the oversampling caption are all fixed.
     if (! PanelGraphics::drawsFixed (parts))
@@ -781,7 +792,7 @@ void BrevalonGUI::paintBrandBlock (juce::Graphics& g, juce::Rectangle<float> are
     const auto w = area.getWidth();
     const auto h = area.getHeight();
 
-    MeterDisplay::paintSectionPanel (g, *this, area, 0.08f * h);
+    PanelGraphics::paintSectionPanel (g, getStyle(), area, 0.08f * h);
 
     if (logoDrawable != nullptr)
     {
