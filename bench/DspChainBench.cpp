@@ -3,8 +3,8 @@
 // 512-sample blocks. The "xRealTime" counter is how many times faster than real time one
 // instance runs.
 
-#include "core/BrevalonAudioProcessor.h"
 #include "common/Parameters.h"
+#include "core/BrevalonAudioProcessor.h"
 #include "dsp/HalfBandOversampler.h"
 
 #include <benchmark/benchmark.h>

@@ -3,8 +3,8 @@
 // oversized blocks, the tail and recovery after overflow. Everything goes through the processor's
 // own entry points, so the same program measures any version of the chain.
 
-#include "core/BrevalonAudioProcessor.h"
 #include "common/Parameters.h"
+#include "core/BrevalonAudioProcessor.h"
 #include "dsp/TransferCurve.h"
 
 #include "ExactHighPass.h"

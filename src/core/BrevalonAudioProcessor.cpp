@@ -2,13 +2,12 @@
 
 #include "common/Parameters.h"
 #include "state/FactoryPresets.h"
+#include "state/StateBlob.h"
 #include "state/StateKeys.h"
 #include "state/UndoSnapshot.h"
-#include "state/StateBlob.h"
 #include "ui/shell/BrevalonAudioProcessorEditor.h"
 
 #include <cmath>
-
 
 namespace
 {

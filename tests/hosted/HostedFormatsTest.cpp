@@ -8,8 +8,8 @@
 #include "PluginLoader.h"
 #include "RenderJob.h"
 
-#include "core/BrevalonAudioProcessor.h"
 #include "common/Parameters.h"
+#include "core/BrevalonAudioProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/BrevalonAudioProcessor.h"
 #include "common/Parameters.h"
+#include "core/BrevalonAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "ShellTestSupport.h"
 
-#include "core/BrevalonAudioProcessor.h"
 #include "common/Parameters.h"
+#include "core/BrevalonAudioProcessor.h"
 #include "ui/shell/MenuBar.h"
 #include "unit/StateTestSupport.h"
 

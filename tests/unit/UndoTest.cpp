@@ -1,5 +1,5 @@
-#include "core/BrevalonAudioProcessor.h"
 #include "common/Parameters.h"
+#include "core/BrevalonAudioProcessor.h"
 #include "unit/StateTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // Windows tests run it under Wine to see that per-user files land in the user's roaming
 // application-data folder.
 
-#include "core/BrevalonAudioProcessor.h"
 #include "common/Parameters.h"
 #include "common/ProductInfo.h"
+#include "core/BrevalonAudioProcessor.h"
 #include "ui/shell/SettingsStore.h"
 
 #include <iostream>

@@ -10,8 +10,8 @@
 #include "RenderPlot.h"
 #include "WavFileWriter.h"
 
-#include "core/BrevalonAudioProcessor.h"
 #include "common/Parameters.h"
+#include "core/BrevalonAudioProcessor.h"
 
 #include <chrono>
 #include <cmath>

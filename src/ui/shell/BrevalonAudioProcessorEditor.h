@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/BrevalonAudioProcessor.h"
 #include "common/ProductInfo.h"
+#include "core/BrevalonAudioProcessor.h"
 #include "ui/panel/BrevalonGUI.h"
 #include "ui/shell/MenuBar.h"
 
