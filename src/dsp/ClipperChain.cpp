@@ -554,22 +554,23 @@ void ClipperChain::processSlice (float* const* channels, int numActive, int numS
 //==============================================================================
 namespace
 {
-// Direct path after the filters, in place on x.
+// Direct path after the filters, in place on x. Kept out of line: inlined into renderDirect, the
+// loop loses its vectorisation with a fixed curve (the chain's rows in the benchmark).
 template <int modeIndex, typename Curve>
-void shapeDirect (float* __restrict x,
-                  const float* __restrict u,
-                  const float* __restrict lo,
-                  const float* __restrict hi,
-                  const float* __restrict edge,
-                  const float* __restrict lowProtect,
-                  const float* __restrict outputGain,
-                  const float* __restrict ceiling,
-                  const float* __restrict mix,
-                  const float* __restrict masterGain,
-                  const float* __restrict power,
-                  float* __restrict excess,
-                  const Curve curve,
-                  int numSamples) noexcept
+[[gnu::noinline]] void shapeDirect (float* __restrict x,
+                                    const float* __restrict u,
+                                    const float* __restrict lo,
+                                    const float* __restrict hi,
+                                    const float* __restrict edge,
+                                    const float* __restrict lowProtect,
+                                    const float* __restrict outputGain,
+                                    const float* __restrict ceiling,
+                                    const float* __restrict mix,
+                                    const float* __restrict masterGain,
+                                    const float* __restrict power,
+                                    float* __restrict excess,
+                                    const Curve curve,
+                                    int numSamples) noexcept
 {
     for (int j = 0; j < numSamples; ++j)
     {
