@@ -213,6 +213,11 @@ private:
     void setupKnob (juce::Slider& knob, const juce::String& knobName);
     void setupSegmentButton (juce::TextButton& button, const juce::String& text);
     void setupValueLabel (EditableValueLabel& label, std::function<void (const juce::String&)> callback);
+    // The parts of resized, in the order it calls them.
+    void layoutKnobColumn (juce::Rectangle<float> knobColumn);
+    void layoutCentre (juce::Rectangle<float> centre);
+    void layoutBottomRow (juce::Rectangle<float> bottom, float usableWidth);
+    void layoutMeterKnobs();
     void placeKnob (juce::Component& knob, juce::Rectangle<float> cell);
     void placeValueLabel (EditableValueLabel& label, juce::Rectangle<int> knobBounds, bool shapeVariant);
     void selectChoice (const char* parameterId, int index, const juce::String& transactionName);
