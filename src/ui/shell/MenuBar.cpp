@@ -194,24 +194,34 @@ juce::PopupMenu MenuBar::createSettingsMenu()
 
 void MenuBar::showSettingsMenu()
 {
+    ++settingsMenuShowCount;
+    showMenu ([this]
+              { return createSettingsMenu(); },
+              settingsButton,
+              2.8f,
+              130.0f,
+              &MenuBar::handleSettingsMenuResult);
+}
+
+void MenuBar::showMenu (const std::function<juce::PopupMenu()>& createMenu, juce::Component& target, float widthInBarHeights, float minimumWidth, void (MenuBar::*handleResult) (int))
+{
     const auto h = static_cast<float> (getHeight());
     popupLookAndFeel.updateSizes (h);
 
-    auto menu = createSettingsMenu();
+    auto menu = createMenu();
     const auto options = juce::PopupMenu::Options()
-                             .withTargetComponent (&settingsButton)
-                             .withMinimumWidth (roundAway (juce::jmax (2.8f * h, 130.0f)))
+                             .withTargetComponent (&target)
+                             .withMinimumWidth (roundAway (juce::jmax (widthInBarHeights * h, minimumWidth)))
                              .withStandardItemHeight (roundAway (0.33f * h));
 
     ++openMenus;
-    ++settingsMenuShowCount;
-    menu.showMenuAsync (options, [safeThis = juce::Component::SafePointer<MenuBar> (this)] (int result)
+    menu.showMenuAsync (options, [safeThis = juce::Component::SafePointer<MenuBar> (this), handleResult] (int result)
                         {
                             if (safeThis == nullptr)
                                 return;
 
                             --safeThis->openMenus;
-                            safeThis->handleSettingsMenuResult (result); });
+                            ((*safeThis).*handleResult) (result); });
 }
 
 void MenuBar::handleSettingsMenuResult (int itemId)
@@ -296,23 +306,12 @@ void MenuBar::showPresetMenu()
     if (presettableProcessor == nullptr)
         return;
 
-    const auto h = static_cast<float> (getHeight());
-    popupLookAndFeel.updateSizes (h);
-
-    auto menu = createPresetMenu();
-    const auto options = juce::PopupMenu::Options()
-                             .withTargetComponent (&presetButton)
-                             .withMinimumWidth (roundAway (juce::jmax (4.0f * h, 180.0f)))
-                             .withStandardItemHeight (roundAway (0.33f * h));
-
-    ++openMenus;
-    menu.showMenuAsync (options, [safeThis = juce::Component::SafePointer<MenuBar> (this)] (int result)
-                        {
-                            if (safeThis == nullptr)
-                                return;
-
-                            --safeThis->openMenus;
-                            safeThis->handlePresetMenuResult (result); });
+    showMenu ([this]
+              { return createPresetMenu(); },
+              presetButton,
+              4.0f,
+              180.0f,
+              &MenuBar::handlePresetMenuResult);
 }
 
 void MenuBar::handlePresetMenuResult (int itemId)

@@ -111,6 +111,11 @@ private:
     void timerCallback() override;
     void updateSettingsButtonVisibility();
 
+    /** Sizes the popup look to the bar, puts up the menu that createMenu makes under target, at
+        least max (widthInBarHeights x bar height, minimumWidth) wide, and hands the chosen item
+        to handleResult unless the bar is gone by then. */
+    void showMenu (const std::function<juce::PopupMenu()>& createMenu, juce::Component& target, float widthInBarHeights, float minimumWidth, void (MenuBar::*handleResult) (int));
+
     /** Gives the dialog our look, centres it and shows it modally; JUCE deletes it once the
         callback (if any) has run. */
     void launchDialog (juce::AlertWindow& dialog, std::function<void (int)> onResult);
