@@ -47,54 +47,59 @@ flock -u 9
 python3 - "$out" "$memory_out" <<'PY' || step_failed "evaluate" "could not read the benchmark results"
 import json, sys
 
+# Every target of this benchmark, in one table: the largest ratio of medians (chain / bare round
+# trip of the same factor, own round trip / bare round trip) and the undo history's largest heap.
+TARGETS = {
+    "chain": {"Off": 0.4, "2x": 0.8, "4x": 0.6, "8x": 0.6},
+    "own round trip": 0.4,
+    "undo history MB": 16.0,
+}
+
 results = json.load(open(sys.argv[1]))["benchmarks"]
 median = {r["run_name"]: r for r in results if r.get("aggregate_name") == "median"}
 
 def cpu(name): return median[name]["cpu_time"]
 def realtime(name): return median[name]["xRealTime"]
 
+verdicts = []
+def verdict(within):
+    """Records whether a figure is within its target; returns the word the tables print."""
+    verdicts.append(within)
+    return "met" if within else "MISSED"
+
 bare = {1: "bareRoundTrip/stages:1", 2: "bareRoundTrip/stages:2", 3: "bareRoundTrip/stages:3"}
-choices = [("Off", 0, 1, 0.4), ("2x", 1, 1, 0.8), ("4x", 2, 2, 0.6), ("8x", 3, 3, 0.6)]
+choices = [("Off", 0, 1), ("2x", 1, 1), ("4x", 2, 2), ("8x", 3, 3)]
 modes = ["Soft", "Hard", "Punch"]
 
 print("median CPU time per 512-sample stereo block; ratio = chain / bare round trip of the named factor")
 print(f"{'choice':<6} {'mode':<6} {'chain us':>9} {'x real time':>12} {'bare':>5} {'bare us':>8} {'x real time':>12} {'ratio':>6} {'target':>7}  result")
-met = total = 0
-for label, index, stages, target in choices:
+for label, index, stages in choices:
+    target = TARGETS["chain"][label]
     for m, mode in enumerate(modes):
         name = f"chain/oversampling:{index}/mode:{m}"
         ratio = cpu(name) / cpu(bare[stages])
-        ok = ratio <= target
-        met += ok
-        total += 1
         print(f"{label:<6} {mode:<6} {cpu(name):9.1f} {realtime(name):12.0f} {2 ** stages:>4}x {cpu(bare[stages]):8.1f} "
-              f"{realtime(bare[stages]):12.0f} {ratio:6.2f} {target:7.2f}  {'met' if ok else 'MISSED'}")
+              f"{realtime(bare[stages]):12.0f} {ratio:6.2f} {target:7.2f}  {verdict(ratio <= target)}")
 
 print()
 print("median CPU time per 512-sample stereo block; ratio = own half-band round trip / JUCE's bare round trip")
 print(f"{'factor':<6} {'own us':>9} {'x real time':>12} {'sse2 us':>8} {'bare us':>8} {'ratio':>6} {'sse2':>6} {'target':>7}  result")
-own_target = 0.4
+own_target = TARGETS["own round trip"]
 for stages in (1, 2, 3):
     own, sse2, b = f"ownRoundTrip/stages:{stages}", f"ownRoundTripSse2/stages:{stages}", bare[stages]
     ratio = cpu(own) / cpu(b)
-    ok = ratio <= own_target
-    met += ok
-    total += 1
     print(f"{2 ** stages:>5}x {cpu(own):9.1f} {realtime(own):12.0f} {cpu(sse2):8.1f} {cpu(b):8.1f} {ratio:6.2f} "
-          f"{cpu(sse2) / cpu(b):6.2f} {own_target:7.2f}  {'met' if ok else 'MISSED'}")
+          f"{cpu(sse2) / cpu(b):6.2f} {own_target:7.2f}  {verdict(ratio <= own_target)}")
 
 print()
-undo_limit_mb = 16.0
+undo_limit_mb = TARGETS["undo history MB"]
 for line in open(sys.argv[2]):
     f = dict(item.split("=", 1) for item in line.split())
     if "instances" in f:
         print(f"resident memory, {int(f['instances']):>2} prepared instance(s): {float(f['per_instance_kb']) / 1024:6.2f} MB per instance")
     else:
         mb = float(f["heap_kb"]) / 1024
-        ok = mb < undo_limit_mb
-        met += ok
-        total += 1
         print(f"undo history, {f['undo_steps']} steps on one instance: {mb:.2f} MB ({float(f['per_step_bytes']):.0f} bytes per step), "
-              f"target < {undo_limit_mb:.0f} MB  {'met' if ok else 'MISSED'}")
-print(f"{met} of {total} targets met")
+              f"target < {undo_limit_mb:.0f} MB  {verdict(mb < undo_limit_mb)}")
+print(f"{sum(verdicts)} of {len(verdicts)} targets met")
 PY

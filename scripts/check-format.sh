@@ -5,4 +5,4 @@ source "$(dirname "$0")/common.sh"
 cd "$BREVALON_ROOT"
 mapfile -t files < <(git ls-files -co --exclude-standard -- 'src/*' 'tests/*' 'bench/*' 'tools/*' | grep -E '\.(cpp|h)$' | while read -r f; do [ -f "$f" ] && echo "$f"; done)
 [ ${#files[@]} -gt 0 ] || exit 0
-clang-format --dry-run -Werror "${files[@]}"
+clang-format --dry-run -Werror "${files[@]}" || step_failed "format check" "run clang-format -i on the files listed above"

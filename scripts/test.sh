@@ -1,14 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test under ctest; the GUI tests get a
-# virtual X display with a window manager.
+# Installs what is missing, builds everything and runs every test under ctest (the format check is
+# one of them); the GUI tests get a virtual X display with a window manager.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 bash "$BREVALON_ROOT/scripts/build.sh"
 # The Windows build, whose tests (ctest label windows) run it under Wine.
 bash "$BREVALON_ROOT/scripts/windows/build.sh"
-
-bash "$BREVALON_ROOT/scripts/check-format.sh" || step_failed "format check" "run clang-format -i on the files listed above"
 
 mkdir -p "$BREVALON_BUILD_DIR/test-home"
 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '

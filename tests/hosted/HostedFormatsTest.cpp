@@ -1,5 +1,6 @@
 // The built VST3 and LV2 bundles, loaded through JUCE's hosting as a third-party host would load
-// them, checked against the in-process processor: identity, parameters, latency, audio and state.
+// them, checked against the in-process processor: identity, parameters, layouts, latency, audio,
+// bypass and state.
 
 #include "DemoSignal.h"
 #include "MessagePump.h"
@@ -10,6 +11,7 @@
 
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
+#include "dsp/ClipperChain.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -56,6 +58,8 @@ protected:
         ASSERT_EQ (settings.applyTo (hosted), juce::String());
     }
 
+    bool isVst3() const { return juce::String (GetParam().format) == "VST3"; }
+
     PluginLoader loader;
 };
 
@@ -68,7 +72,13 @@ TEST_P (HostedFormatTest, IdentityBusesAndTail)
     EXPECT_EQ (description->manufacturerName, juce::String ("Ostrel Audio"));
     EXPECT_EQ (description->pluginFormatName, juce::String (GetParam().format));
     EXPECT_FALSE (description->isInstrument);
-    if (juce::String (GetParam().format) == "LV2")
+    if (isVst3())
+    {
+        // Only the VST3 module tells the host its version, category and tail.
+        EXPECT_EQ (description->version, juce::String ("1.1.0"));
+        EXPECT_EQ (description->category, juce::String ("Fx|Dynamics"));
+    }
+    else
     {
         EXPECT_EQ (description->fileOrIdentifier, juce::String ("https://ostrel.audio/plugins/brevalon"));
     }
@@ -79,6 +89,33 @@ TEST_P (HostedFormatTest, IdentityBusesAndTail)
     EXPECT_EQ (instance->getTotalNumInputChannels(), 2);
     EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
     EXPECT_FALSE (instance->acceptsMidi());
+    EXPECT_EQ (instance->getLatencySamples(), 0) << "nothing is reported before preparation";
+    if (isVst3())
+    {
+        EXPECT_NEAR (instance->getTailLengthSeconds(), ClipperChain::tailSeconds, 1.0e-6);
+    }
+}
+
+TEST_P (HostedFormatTest, AcceptsMatchingLayoutsOnly)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
+    auto layoutOf = [] (juce::AudioChannelSet in, juce::AudioChannelSet out)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (in);
+        layout.outputBuses.add (out);
+        return layout;
+    };
+
+    // JUCE's LV2 wrapper offers stereo only; the render tool feeds it mono files as dual mono.
+    if (isVst3())
+    {
+        EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())));
+    }
+    EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
 }
 
 TEST_P (HostedFormatTest, ElevenParametersInOrderWithTheProcessorsDefaultsAndTexts)
@@ -89,7 +126,7 @@ TEST_P (HostedFormatTest, ElevenParametersInOrderWithTheProcessorsDefaultsAndTex
 
     // VST3 hosts list parameters in the plug-in's order; JUCE's LV2 host lists them by symbol and
     // adds its own bypass, so there only names count.
-    const bool ordered = juce::String (GetParam().format) == "VST3";
+    const bool ordered = isVst3();
     const auto& own = reference.getParameters();
     for (int i = 0; i < ParameterIds::count; ++i)
     {
@@ -160,6 +197,61 @@ TEST_P (HostedFormatTest, LatencyChangeWhilePlayingReachesTheHost)
     EXPECT_EQ (instance->getLatencySamples(), reference.getLatencySamples());
 }
 
+/** Random stereo blocks through the instance; returns channel 1's input and output, joined. */
+std::pair<std::vector<float>, std::vector<float>> playNoise (juce::AudioProcessor& instance, int numBlocks, int seed)
+{
+    juce::Random random (seed);
+    std::vector<float> in, out;
+    juce::MidiBuffer midi;
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, random.nextFloat() * 1.6f - 0.8f);
+        in.insert (in.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + blockSize);
+        instance.processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + blockSize);
+    }
+    return { in, out };
+}
+
+TEST_P (HostedFormatTest, PowerOffWithoutOversamplingPassesAudioBitExactWithNoLatency)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    BrevalonAudioProcessor reference;
+    applyBoth (reference, *instance, { "power=off", "oversampling=Off", "input=12" });
+    ASSERT_EQ (OfflineRenderer::prepare (*instance, 2, sampleRate, blockSize), 0);
+
+    const auto [in, out] = playNoise (*instance, 20, 7);
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ (out[i], in[i]) << "sample " << i;
+    EXPECT_EQ (instance->getLatencySamples(), 0);
+    instance->releaseResources();
+}
+
+TEST_P (HostedFormatTest, HostBypassPlaysTheInputDelayedByTheReportedLatency)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
+    // The default oversampling carries latency; the host compensates for it, bypassed or not.
+    const int latency = OfflineRenderer::prepare (*instance, 2, sampleRate, blockSize);
+    ASSERT_GT (latency, 0);
+
+    auto* bypass = instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr) << "the wrapper offers the host a bypass switch";
+    bypass->setValueNotifyingHost (1.0f);
+
+    // Bit exact once the 20 ms ramp into bypass has passed.
+    const auto [in, out] = playNoise (*instance, 16, 9);
+    const auto delay = static_cast<size_t> (latency);
+    for (size_t i = 960 + delay; i < out.size(); ++i)
+        ASSERT_EQ (out[i], in[i - delay]) << "sample " << i;
+    instance->releaseResources();
+}
+
 struct AudioCase
 {
     const char* label;
@@ -216,7 +308,7 @@ TEST_P (HostedFormatTest, BlocksLongerThanPreparedGiveWhatPreparedSizeBlocksGive
     // runs before the processor is called, so the processor cannot guard it.
     // BREVALON_VST3_OVERSIZED_BLOCKS=1 runs the case anyway, under a memory checker, to show
     // where the damage happens.
-    if (juce::String (GetParam().format) == "VST3" && juce::SystemStats::getEnvironmentVariable ("BREVALON_VST3_OVERSIZED_BLOCKS", {}).isEmpty())
+    if (isVst3() && juce::SystemStats::getEnvironmentVariable ("BREVALON_VST3_OVERSIZED_BLOCKS", {}).isEmpty())
         GTEST_SKIP() << "JUCE's VST3 wrapper overruns its own buffer on blocks longer than prepared";
 
     constexpr int prepared = 256;
@@ -345,4 +437,22 @@ INSTANTIATE_TEST_SUITE_P (Bundles,
                           ::testing::Values (Bundle { "VST3", BREVALON_TEST_VST3_BUNDLE }, Bundle { "LV2", BREVALON_TEST_LV2_BUNDLE }),
                           [] (const auto& info)
                           { return std::string (info.param.format); });
+
+// The factory information a host reads from the VST3 bundle without loading the module.
+TEST (Vst3ModuleInfo, FactoryClassesAndSdkVersion)
+{
+    const auto info = juce::File (BREVALON_TEST_VST3_BUNDLE).getChildFile ("Contents/Resources/moduleinfo.json").loadFileAsString();
+    ASSERT_TRUE (info.isNotEmpty());
+
+    EXPECT_TRUE (info.contains ("\"Name\": \"Brevalon\""));
+    EXPECT_TRUE (info.contains ("\"Vendor\": \"Ostrel Audio\""));
+    EXPECT_TRUE (info.contains ("\"Version\": \"1.1.0\""));
+    EXPECT_TRUE (info.contains ("\"Unicode\": true"));
+    EXPECT_TRUE (info.contains ("\"SDKVersion\": \"VST 3.7.12\""));
+    EXPECT_TRUE (info.contains ("\"Category\": \"Audio Module Class\""));
+    EXPECT_TRUE (info.contains ("\"Category\": \"Component Controller Class\""));
+    EXPECT_TRUE (info.contains ("\"Category\": \"Plugin Compatibility Class\""));
+    // kManyInstances
+    EXPECT_TRUE (info.contains ("\"Cardinality\": 2147483647"));
+}
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
+#include "support/ParameterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -108,11 +109,7 @@ protected:
                 source.setSample (ch, i, std::sin (static_cast<float> (i) * 0.05f + static_cast<float> (ch)) * 0.9f);
     }
 
-    void set (const char* id, float plain)
-    {
-        auto* param = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameterTree().getParameter (id));
-        param->setValueNotifyingHost (param->convertTo0to1 (plain));
-    }
+    void set (const char* id, float plain) { setPlainValue (processor, id, plain); }
 
     long processCounting (int numSamples = blockSize, bool bypassed = false)
     {

@@ -1,4 +1,4 @@
-#include "DspTestSupport.h"
+#include "support/DspTestSupport.h"
 
 #include "dsp/ClipperChain.h"
 #include "dsp/TransferCurve.h"
@@ -8,83 +8,6 @@
 namespace
 {
 namespace P = ParameterIds;
-
-juce::AudioBuffer<float> noiseBlock (int channels, int samples, float amplitude, juce::Random& random)
-{
-    juce::AudioBuffer<float> buffer (channels, samples);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < samples; ++i)
-            buffer.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * amplitude);
-    return buffer;
-}
-
-//==============================================================================
-// Power off: the input comes back untouched (direct) or delayed by exactly the latency.
-class DspPowerOffTest : public ::testing::TestWithParam<int>
-{
-};
-
-TEST_P (DspPowerOffTest, PassesInputThroughBitExactAfterTheLatency)
-{
-    DspHost host (48000.0, 128, 2);
-    host.set (P::power, 0.0f);
-    host.set (P::oversampling, static_cast<float> (GetParam()));
-    host.set (P::input, 18.0f);
-    host.set (P::output, 12.0f);
-    host.prepare();
-    const int latency = host->getLatencySamples();
-
-    juce::Random random (5);
-    std::vector<float> in, out;
-    for (int block = 0; block < 12; ++block)
-    {
-        auto buffer = noiseBlock (2, 128, 1.0f, random);
-        for (int i = 0; i < 128; ++i)
-            in.push_back (buffer.getSample (1, i));
-        host.process (buffer);
-        for (int i = 0; i < 128; ++i)
-            out.push_back (buffer.getSample (1, i));
-    }
-
-    for (size_t i = 0; i < out.size(); ++i)
-        ASSERT_EQ (out[i], i >= static_cast<size_t> (latency) ? in[i - static_cast<size_t> (latency)] : 0.0f) << "sample " << i;
-}
-
-INSTANTIATE_TEST_SUITE_P (EveryChoice, DspPowerOffTest, ::testing::Values (0, 1, 2, 3));
-
-//==============================================================================
-// Mix 0: the aligned input times the master gain.
-class DspMixZeroTest : public ::testing::TestWithParam<int>
-{
-};
-
-TEST_P (DspMixZeroTest, GivesMasterScaledAlignedInput)
-{
-    DspHost host (44100.0, 200, 2);
-    host.set (P::mix, 0.0f);
-    host.set (P::master, -6.0f);
-    host.set (P::oversampling, static_cast<float> (GetParam()));
-    host.prepare();
-    const int latency = host->getLatencySamples();
-    const float master = std::pow (10.0f, -6.0f / 20.0f);
-
-    juce::Random random (8);
-    std::vector<float> in, out;
-    for (int block = 0; block < 8; ++block)
-    {
-        auto buffer = noiseBlock (2, 200, 0.9f, random);
-        for (int i = 0; i < 200; ++i)
-            in.push_back (buffer.getSample (0, i));
-        host.process (buffer);
-        for (int i = 0; i < 200; ++i)
-            out.push_back (buffer.getSample (0, i));
-    }
-
-    for (size_t i = static_cast<size_t> (latency); i < out.size(); ++i)
-        ASSERT_NEAR (out[i], in[i - static_cast<size_t> (latency)] * master, 2.0e-7f) << "sample " << i;
-}
-
-INSTANTIATE_TEST_SUITE_P (EveryChoice, DspMixZeroTest, ::testing::Values (0, 1, 2, 3));
 
 //==============================================================================
 TEST (DspChain, DirectPathNeverExceedsTheCeiling)
@@ -104,7 +27,7 @@ TEST (DspChain, DirectPathNeverExceedsTheCeiling)
         float peak = 0.0f;
         for (int block = 0; block < 20; ++block)
         {
-            auto buffer = noiseBlock (2, 256, 1.0f, random);
+            auto buffer = DspSignals::noiseBlock (2, 256, 1.0f, random);
             host.process (buffer);
             peak = std::max (peak, buffer.getMagnitude (0, 256));
         }
@@ -129,7 +52,7 @@ TEST (DspChain, MonoMatchesChannelZeroOfStereoAndLeavesChannelOneMetersAtZero)
     juce::Random random (4);
     for (int block = 0; block < 10; ++block)
     {
-        auto both = noiseBlock (2, 256, 0.8f, random);
+        auto both = DspSignals::noiseBlock (2, 256, 0.8f, random);
         juce::AudioBuffer<float> single (1, 256);
         single.copyFrom (0, 0, both, 0, 0, 256);
         stereo.process (both);
@@ -148,7 +71,7 @@ TEST (DspChain, EmptyBlocksAreUntouchedAndLeaveMetersAlone)
     DspHost host (48000.0, 128, 2);
     host.prepare();
     juce::Random random (6);
-    auto warm = noiseBlock (2, 128, 0.5f, random);
+    auto warm = DspSignals::noiseBlock (2, 128, 0.5f, random);
     host.process (warm);
     const float levels[] = { host->getInputLevel (0), host->getOutputLevel (1), host->getClipAmount() };
 
@@ -196,7 +119,7 @@ TEST (DspChain, BeforePreparationAudioPassesThrough)
 {
     BrevalonAudioProcessor processor;
     juce::Random random (1);
-    auto buffer = noiseBlock (2, 64, 0.9f, random);
+    auto buffer = DspSignals::noiseBlock (2, 64, 0.9f, random);
     const juce::AudioBuffer<float> original (buffer);
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
@@ -213,7 +136,7 @@ TEST (DspChain, OutputChannelsBeyondTheInputsAreCleared)
     chain.prepare (48000.0, 64, 1, controls);
 
     juce::Random random (9);
-    auto buffer = noiseBlock (2, 64, 0.5f, random);
+    auto buffer = DspSignals::noiseBlock (2, 64, 0.5f, random);
     const auto report = chain.process (buffer, 1, controls);
     EXPECT_TRUE (report.processed);
     EXPECT_EQ (buffer.getMagnitude (1, 0, 64), 0.0f);
@@ -268,16 +191,9 @@ INSTANTIATE_TEST_SUITE_P (Rates,
                           [] (const auto& info)
                           { return std::to_string (static_cast<int> (info.param.sampleRate)); });
 
-TEST (DspChain, DelayLineHoldsABlockPlusTheLargestLatencyAndNeverLessThan512)
+TEST (DspChain, PreparedForNoBlockOrNoChannelsStillHoldsOneOfEach)
 {
     ClipperChain chain;
-    chain.prepare (48000.0, 32, 2, {});
-    EXPECT_EQ (chain.getDelayLineLength(), 512);
-
-    chain.prepare (48000.0, 2048, 2, {});
-    const int largest = static_cast<int> (std::ceil (chain.getOversampler (3)->getLatencyInSamples()));
-    EXPECT_EQ (chain.getDelayLineLength(), 2048 + largest + 8);
-
     chain.prepare (48000.0, 0, 0, {});
     EXPECT_EQ (chain.getMaximumBlockSize(), 1);
     EXPECT_EQ (chain.getNumChannels(), 1);
@@ -352,23 +268,31 @@ TEST (DspCurve, FastCurvesStayWithinFloatPrecisionOfTheExactFunctions)
 // A NaN or infinity from the host must not poison the chain's memory.
 class DspNonFiniteTest : public ::testing::TestWithParam<std::tuple<int, bool>>
 {
+protected:
+    /** Prepares the host under test and its twin alike, at this case's choice and power. */
+    void prepareBoth (float inputDb)
+    {
+        const auto [oversampling, powerOn] = GetParam();
+        for (auto* h : { &host, &twin })
+        {
+            h->set (P::oversampling, static_cast<float> (oversampling));
+            h->set (P::power, powerOn ? 1.0f : 0.0f);
+            h->set (P::input, inputDb);
+            h->prepare();
+        }
+    }
+
+    DspHost host { 48000.0, 256, 2 }, twin { 48000.0, 256, 2 };
 };
 
 TEST_P (DspNonFiniteTest, BadSamplesActAsSilenceAndLaterBlocksStayFinite)
 {
-    const auto [oversampling, powerOn] = GetParam();
-    DspHost host (48000.0, 256, 2), twin (48000.0, 256, 2);
-    for (auto* h : { &host, &twin })
-    {
-        h->set (P::oversampling, static_cast<float> (oversampling));
-        h->set (P::power, powerOn ? 1.0f : 0.0f);
-        h->prepare();
-    }
+    prepareBoth (0.0f);
 
     juce::Random random (12);
     for (int block = 0; block < 6; ++block)
     {
-        auto buffer = noiseBlock (2, 256, 0.7f, random);
+        auto buffer = DspSignals::noiseBlock (2, 256, 0.7f, random);
         auto silenced = buffer;
         if (block == 1)
         {
@@ -401,15 +325,7 @@ TEST_P (DspNonFiniteTest, BadSamplesActAsSilenceAndLaterBlocksStayFinite)
 
 TEST_P (DspNonFiniteTest, OverflowInsideTheChainIsContainedToItsBlock)
 {
-    const auto [oversampling, powerOn] = GetParam();
-    DspHost host (48000.0, 256, 2), twin (48000.0, 256, 2);
-    for (auto* h : { &host, &twin })
-    {
-        h->set (P::oversampling, static_cast<float> (oversampling));
-        h->set (P::power, powerOn ? 1.0f : 0.0f);
-        h->set (P::input, 24.0f);
-        h->prepare();
-    }
+    prepareBoth (24.0f);
 
     juce::AudioBuffer<float> huge (2, 256);
     for (int i = 0; i < 256; ++i)
@@ -429,7 +345,7 @@ TEST_P (DspNonFiniteTest, OverflowInsideTheChainIsContainedToItsBlock)
     juce::Random random (13);
     for (int block = 0; block < 3; ++block)
     {
-        auto buffer = noiseBlock (2, 256, 0.7f, random);
+        auto buffer = DspSignals::noiseBlock (2, 256, 0.7f, random);
         auto twinBuffer = buffer;
         host.process (buffer);
         twin.process (twinBuffer);

@@ -1,5 +1,5 @@
-#include "DspTestSupport.h"
-#include "ExactHighPass.h"
+#include "support/DspTestSupport.h"
+#include "support/ExactHighPass.h"
 
 #include "dsp/TransferCurve.h"
 
@@ -21,12 +21,8 @@ TEST_P (DspHighPassTest, StaysWithin120DbOfTheExactFilter)
     const double rate = GetParam();
     DspHost host (rate, 512, 1);
     host.set (P::oversampling, 0.0f);
-    host.set (P::mode, 1.0f);
+    host.setNearlyLinearWetPath();
     host.set (P::shape, 0.0f);
-    host.set (P::lowProtect, 0.0f);
-    host.set (P::edge, 0.0f);
-    host.set (P::output, 0.0f);
-    host.set (P::ceiling, 0.0f);
     host.prepare();
 
     // Offset, a low tone, a mid tone and noise; the high-passed sum stays below the Hard

@@ -1,4 +1,7 @@
-#include "DspTestSupport.h"
+#include "support/DspTestSupport.h"
+
+#include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -10,38 +13,40 @@ struct LatencyCase
     double sampleRate;
 };
 
+constexpr int blockSize = 256;
+
+// Runs a unit impulse at sample 10 through enough blocks to cover the latency and returns
+// channel 0 of the whole output.
+std::vector<float> impulseResponse (DspHost& host, float amplitude)
+{
+    std::vector<float> out;
+    for (int block = 0; block < 4; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        buffer.clear();
+        if (block == 0)
+        {
+            buffer.setSample (0, 10, amplitude);
+            buffer.setSample (1, 10, amplitude);
+        }
+        host.process (buffer);
+        for (int i = 0; i < blockSize; ++i)
+            out.push_back (buffer.getSample (0, i));
+    }
+    return out;
+}
+
+DspHost makeHostFor (const LatencyCase& c)
+{
+    DspHost host (c.sampleRate, blockSize, 2);
+    host.set (P::oversampling, static_cast<float> (c.oversampling));
+    return host;
+}
+
 class DspLatencyTableTest : public ::testing::TestWithParam<LatencyCase>
 {
 protected:
-    static constexpr int blockSize = 256;
-
-    // Runs a unit impulse at sample 10 through enough blocks to cover the latency and returns
-    // channel 0 of the whole output.
-    static std::vector<float> impulseResponse (DspHost& host, float amplitude)
-    {
-        std::vector<float> out;
-        for (int block = 0; block < 4; ++block)
-        {
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            buffer.clear();
-            if (block == 0)
-            {
-                buffer.setSample (0, 10, amplitude);
-                buffer.setSample (1, 10, amplitude);
-            }
-            host.process (buffer);
-            for (int i = 0; i < blockSize; ++i)
-                out.push_back (buffer.getSample (0, i));
-        }
-        return out;
-    }
-
-    DspHost makeHost()
-    {
-        DspHost host (GetParam().sampleRate, blockSize, 2);
-        host.set (P::oversampling, static_cast<float> (GetParam().oversampling));
-        return host;
-    }
+    DspHost makeHost() { return makeHostFor (GetParam()); }
 };
 
 TEST_P (DspLatencyTableTest, ReportedLatencyIsTheOversamplers)
@@ -55,33 +60,10 @@ TEST_P (DspLatencyTableTest, ReportedLatencyIsTheOversamplers)
     }
 }
 
-TEST_P (DspLatencyTableTest, DryImpulseArrivesExactlyAtTheLatencyWithPowerOffAndWithMixZero)
-{
-    for (const bool powerOff : { true, false })
-    {
-        auto host = makeHost();
-        if (powerOff)
-            host.set (P::power, 0.0f);
-        else
-            host.set (P::mix, 0.0f);
-        host.prepare();
-
-        const int latency = host->getLatencySamples();
-        const auto out = impulseResponse (host, 1.0f);
-        for (size_t i = 0; i < out.size(); ++i)
-            ASSERT_EQ (out[i], i == static_cast<size_t> (10 + latency) ? 1.0f : 0.0f) << (powerOff ? "power off" : "mix 0") << ", sample " << i;
-    }
-}
-
 TEST_P (DspLatencyTableTest, WetImpulsePeakLandsAtTheLatency)
 {
     auto host = makeHost();
-    // A nearly linear wet path: Hard curve below its threshold, no band shaping, no ceiling hit.
-    host.set (P::mode, 1.0f);
-    host.set (P::edge, 0.0f);
-    host.set (P::lowProtect, 0.0f);
-    host.set (P::output, 0.0f);
-    host.set (P::ceiling, 0.0f);
+    host.setNearlyLinearWetPath();
     host.prepare();
 
     const int latency = host->getLatencySamples();
@@ -108,6 +90,79 @@ std::string latencyCaseName (const ::testing::TestParamInfo<LatencyCase>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P (ChoicesAndRates, DspLatencyTableTest, ::testing::ValuesIn (latencyCases()), latencyCaseName);
+
+//==============================================================================
+// The dry paths: with power off the input comes back untouched, with mix 0 it comes back times the
+// master gain; either way exactly the reported latency late, whatever the drive would have done.
+struct DryCase
+{
+    const char* label;
+    std::vector<std::pair<const char*, float>> settings;
+    float gain; // applied to the aligned input
+    float tolerance; // 0: bit exact
+};
+
+const DryCase dryCases[] = {
+    { "PowerOff", { { P::power, 0.0f }, { P::input, 18.0f }, { P::output, 12.0f } }, 1.0f, 0.0f },
+    { "MixZero", { { P::mix, 0.0f } }, 1.0f, 0.0f },
+    { "MixZeroMasterDown6", { { P::mix, 0.0f }, { P::master, -6.0f } }, std::pow (10.0f, -6.0f / 20.0f), 2.0e-7f },
+};
+
+class DspDryPathTest : public ::testing::TestWithParam<std::tuple<DryCase, LatencyCase>>
+{
+protected:
+    const DryCase& dry() const { return std::get<0> (GetParam()); }
+
+    DspHost makePreparedHost()
+    {
+        auto host = makeHostFor (std::get<1> (GetParam()));
+        for (const auto& [id, value] : dry().settings)
+            host.set (id, value);
+        host.prepare();
+        return host;
+    }
+};
+
+TEST_P (DspDryPathTest, ImpulseArrivesExactlyAtTheLatency)
+{
+    auto host = makePreparedHost();
+    const auto arrival = static_cast<size_t> (10 + host->getLatencySamples());
+
+    const auto out = impulseResponse (host, 1.0f);
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_NEAR (out[i], i == arrival ? dry().gain : 0.0f, dry().tolerance) << "sample " << i;
+}
+
+TEST_P (DspDryPathTest, NoiseOnEachChannelComesBackAlignedInBlocksOfAnySize)
+{
+    auto host = makePreparedHost();
+    const auto latency = static_cast<size_t> (host->getLatencySamples());
+
+    juce::Random random (5);
+    std::vector<float> in[2], out[2];
+    for (int block = 0; block < 8; ++block)
+    {
+        auto buffer = DspSignals::noiseBlock (2, 200, 1.0f, random);
+        for (int ch = 0; ch < 2; ++ch)
+            in[ch].insert (in[ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + 200);
+        host.process (buffer);
+        for (int ch = 0; ch < 2; ++ch)
+            out[ch].insert (out[ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + 200);
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < out[ch].size(); ++i)
+            ASSERT_NEAR (out[ch][i], i >= latency ? in[ch][i - latency] * dry().gain : 0.0f, dry().tolerance) << "channel " << ch << ", sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (PathsChoicesAndRates,
+                          DspDryPathTest,
+                          ::testing::Combine (::testing::ValuesIn (dryCases), ::testing::ValuesIn (latencyCases())),
+                          [] (const auto& info)
+                          {
+                              const ::testing::TestParamInfo<LatencyCase> latency (std::get<1> (info.param), info.index);
+                              return std::string (std::get<0> (info.param).label) + "_" + latencyCaseName (latency);
+                          });
 
 //==============================================================================
 // Counts what the host hears about latency.

@@ -1,4 +1,4 @@
-#include "ShellTestSupport.h"
+#include "support/ShellTestSupport.h"
 
 #include "core/BrevalonAudioProcessor.h"
 #include "ui/shell/BrevalonAudioProcessorEditor.h"

@@ -1,5 +1,5 @@
-#include "ShellMenuDump.h"
-#include "ShellTestSupport.h"
+#include "support/ShellMenuDump.h"
+#include "support/ShellTestSupport.h"
 
 #include "ui/shell/MenuBar.h"
 

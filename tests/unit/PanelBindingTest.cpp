@@ -1,7 +1,7 @@
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
+#include "support/PanelTestSupport.h"
 #include "ui/panel/BrevalonGUI.h"
-#include "unit/PanelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,6 @@ protected:
 
     BrevalonAudioProcessor processor;
     BrevalonGUI panel { processor };
-    const bool undoAvailable = processorRecordsUndoSteps();
 };
 
 //==============================================================================
@@ -64,14 +63,11 @@ TEST_P (PanelChoiceClick, ClickOnAnotherChoiceSetsItAsOneStep)
     const juce::String id (c.parameterId);
     EXPECT_EQ (host.events.joinIntoString (", "), "begin " + id + ", value " + id + ", end " + id);
 
-    if (undoAvailable)
-    {
-        ASSERT_TRUE (processor.canUndo());
-        HostMessageCounter afterClick (processor);
-        processor.undo();
-        EXPECT_EQ (processor.getPlainParameterValue (c.parameterId), static_cast<float> (other));
-        EXPECT_FALSE (afterClick.anyGesture());
-    }
+    ASSERT_TRUE (processor.canUndo());
+    HostMessageCounter afterClick (processor);
+    processor.undo();
+    EXPECT_EQ (processor.getPlainParameterValue (c.parameterId), static_cast<float> (other));
+    EXPECT_FALSE (afterClick.anyGesture());
 }
 
 INSTANTIATE_TEST_SUITE_P (ModeAndOversampling,
@@ -101,16 +97,13 @@ TEST_F (PanelBinding, PowerClickAlwaysFlipsPowerWhateverItWas)
     EXPECT_EQ (host.valueChangesOf (ParameterIds::power), 2);
     EXPECT_EQ (host.events.joinIntoString (", "), "begin power, value power, end power, begin power, value power, end power");
 
-    if (undoAvailable)
-    {
-        HostMessageCounter afterClicks (processor);
-        processor.undo();
-        EXPECT_FALSE (processor.isPowerOn());
-        processor.undo();
-        EXPECT_TRUE (processor.isPowerOn());
-        EXPECT_FALSE (processor.canUndo());
-        EXPECT_FALSE (afterClicks.anyGesture());
-    }
+    HostMessageCounter afterClicks (processor);
+    processor.undo();
+    EXPECT_FALSE (processor.isPowerOn());
+    processor.undo();
+    EXPECT_TRUE (processor.isPowerOn());
+    EXPECT_FALSE (processor.canUndo());
+    EXPECT_FALSE (afterClicks.anyGesture());
 }
 
 TEST_F (PanelBinding, PowerMovedElsewhereIsNotFlippedBackByThePanel)
@@ -139,11 +132,8 @@ TEST_F (PanelBinding, PresetLoadsAndRedoSendNoGestures)
 
     processor.loadFactoryPreset (processor.getFactoryPresetNames()[0]);
 
-    if (undoAvailable)
-    {
-        processor.undo();
-        processor.redo();
-    }
+    processor.undo();
+    processor.redo();
 
     EXPECT_GT (host.totalValueChanges(), 0);
     EXPECT_FALSE (host.anyGesture());
@@ -258,13 +248,10 @@ TEST_P (PanelKnobBinding, DragIsOneUndoStep)
 
     EXPECT_NEAR (processor.getPlainParameterValue (c.parameterId), c.minimum, 1e-4);
 
-    if (undoAvailable)
-    {
-        ASSERT_TRUE (processor.canUndo());
-        processor.undo();
-        EXPECT_NEAR (processor.getPlainParameterValue (c.parameterId), c.defaultValue, 1e-4);
-        EXPECT_FALSE (processor.canUndo());
-    }
+    ASSERT_TRUE (processor.canUndo());
+    processor.undo();
+    EXPECT_NEAR (processor.getPlainParameterValue (c.parameterId), c.defaultValue, 1e-4);
+    EXPECT_FALSE (processor.canUndo());
 }
 
 INSTANTIATE_TEST_SUITE_P (KnobOrder,

@@ -1,7 +1,7 @@
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
+#include "support/PanelTestSupport.h"
 #include "ui/panel/BrevalonGUI.h"
-#include "unit/PanelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,19 +28,6 @@ std::ostream& operator<< (std::ostream& stream, const PanelState& state)
 {
     return stream << state.width << " x " << state.height << (state.powerOn ? " on" : " off") << ", mode " << state.mode
                   << ", input " << state.inputDecibels << " dB, drive " << state.driveDecibels << " dB, ceiling " << state.ceilingDecibels << " dB, scale " << state.displayScale;
-}
-
-juce::Image paintFrame (BrevalonGUI& panel, float displayScale = 1.0f)
-{
-    juce::Image image (juce::Image::ARGB,
-                       juce::roundToInt (static_cast<float> (panel.getWidth()) * displayScale),
-                       juce::roundToInt (static_cast<float> (panel.getHeight()) * displayScale),
-                       true,
-                       juce::SoftwareImageType());
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (displayScale));
-    panel.paintEntireComponent (g, true);
-    return image;
 }
 
 // Position of the first pixel that differs, or nothing when both pictures are the same.
@@ -90,7 +77,7 @@ protected:
     juce::Image paintDirectly (float displayScale = 1.0f)
     {
         panel.setFixedLayerCaching (false);
-        auto image = paintFrame (panel, displayScale);
+        auto image = renderPanel (panel, displayScale);
         panel.setFixedLayerCaching (true);
         return image;
     }
@@ -111,8 +98,8 @@ TEST_P (PanelFixedLayerStates, CachedFramesEqualTheDirectPaint)
     applyState (state);
 
     const auto direct = paintDirectly (state.displayScale);
-    const auto filling = paintFrame (panel, state.displayScale); // builds the cache
-    const auto reusing = paintFrame (panel, state.displayScale); // copies it in
+    const auto filling = renderPanel (panel, state.displayScale); // builds the cache
+    const auto reusing = renderPanel (panel, state.displayScale); // copies it in
 
     EXPECT_FALSE (firstDifference (direct, filling)) << describe (firstDifference (direct, filling));
     EXPECT_FALSE (firstDifference (direct, reusing)) << describe (firstDifference (direct, reusing));
@@ -138,19 +125,19 @@ INSTANTIATE_TEST_SUITE_P (Panel,
 TEST_F (PanelFixedLayer, FollowsPowerSizeAndMeterChangesBetweenFrames)
 {
     applyState ({ 1170, 710, true, 0, 0.0f, -4.0f, -1.0f, 1.0f });
-    paintFrame (panel);
+    renderPanel (panel);
 
     // Power off: the cached captions and titles must turn dim.
     setPlainValue (processor, ParameterIds::power, 0.0f);
     panel.timerCallback();
-    auto cached = paintFrame (panel);
+    auto cached = renderPanel (panel);
     EXPECT_FALSE (firstDifference (paintDirectly(), cached)) << "power off: " << describe (firstDifference (paintDirectly(), cached));
 
     // Back on at another size.
     setPlainValue (processor, ParameterIds::power, 1.0f);
     panel.setSize (900, 620);
     panel.timerCallback();
-    cached = paintFrame (panel);
+    cached = renderPanel (panel);
     EXPECT_FALSE (firstDifference (paintDirectly(), cached)) << "resized: " << describe (firstDifference (paintDirectly(), cached));
 
     // New meter levels, knob values and mode reach the next cached frame.
@@ -162,7 +149,7 @@ TEST_F (PanelFixedLayer, FollowsPowerSizeAndMeterChangesBetweenFrames)
     for (int i = 0; i < 5; ++i)
         panel.timerCallback();
 
-    cached = paintFrame (panel);
+    cached = renderPanel (panel);
     EXPECT_FALSE (firstDifference (paintDirectly(), cached)) << "live values: " << describe (firstDifference (paintDirectly(), cached));
 }
 

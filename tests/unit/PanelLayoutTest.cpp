@@ -89,24 +89,6 @@ TEST (PanelLayout, ValueLabelsSitUnderTheirKnobs)
     }
 }
 
-TEST (PanelLayout, LayoutAreasFollowThePanel)
-{
-    BrevalonAudioProcessor processor;
-    BrevalonGUI panel { processor };
-    panel.setSize (1200, 728);
-
-    const auto A = 0.956f * 1200.0f;
-    EXPECT_NEAR (panel.getInputColumn().getX(), 0.022f * 1200.0f, 1e-3f);
-    EXPECT_NEAR (panel.getInputColumn().getWidth(), 0.128f * A, 1e-3f);
-    EXPECT_NEAR (panel.getOutputColumn().getRight(), 0.978f * 1200.0f, 1e-3f);
-    // The brand block: the right 28 % of the bottom strip, inset by 2 % of its width and 8 % of
-    // the strip's height.
-    const auto bottomHeight = 0.24f * 0.85f * 728.0f;
-    EXPECT_NEAR (panel.getBrandArea().getRight(), 0.978f * 1200.0f - 0.02f * 0.28f * A, 1e-2f);
-    EXPECT_NEAR (panel.getBrandArea().getWidth(), 0.96f * 0.28f * A, 1e-2f);
-    EXPECT_NEAR (panel.getBrandArea().getHeight(), 0.84f * bottomHeight, 1e-2f);
-}
-
 class TinyPanelTest : public ::testing::TestWithParam<juce::Point<int>>
 {
 };

@@ -1,7 +1,8 @@
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
+#include "support/ImageTestSupport.h"
+#include "support/PanelTestSupport.h"
 #include "ui/panel/BrevalonGUI.h"
-#include "unit/PanelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,38 +17,12 @@ bool isAccent (juce::Colour pixel)
     return pixel.getAlpha() == 0xff && near (pixel.getRed(), accent.getRed()) && near (pixel.getGreen(), accent.getGreen()) && near (pixel.getBlue(), accent.getBlue());
 }
 
-int countPixels (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+int countAccentPixels (const juce::Image& image, juce::Rectangle<int> area) { return countPixels (image, area, isAccent); }
+
+int countPixelsOf (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
 {
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-    area = area.getIntersection (image.getBounds());
-    int count = 0;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            count += pixels.getPixelColour (x, y) == colour ? 1 : 0;
-
-    return count;
-}
-
-int countAccentPixels (const juce::Image& image, juce::Rectangle<int> area)
-{
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-    area = area.getIntersection (image.getBounds());
-    int count = 0;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            count += isAccent (pixels.getPixelColour (x, y)) ? 1 : 0;
-
-    return count;
-}
-
-juce::Image render (BrevalonGUI& panel)
-{
-    juce::Image image (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    panel.paintEntireComponent (g, true);
-    return image;
+    return countPixels (image, area, [colour] (juce::Colour pixel)
+                        { return pixel == colour; });
 }
 
 class PanelRender : public ::testing::Test
@@ -89,7 +64,7 @@ protected:
 
 TEST_F (PanelRender, PoweredPanelShowsTheAccentInTheGraphAndEveryValueArc)
 {
-    const auto image = render (panel);
+    const auto image = renderPanel (panel);
 
     EXPECT_GT (countAccentPixels (image, graphArea()), 100);
 
@@ -102,7 +77,7 @@ TEST_F (PanelRender, SwitchedOffPanelShowsNoAccentAnywhere)
     setPlainValue (processor, ParameterIds::power, 0.0f);
     panel.timerCallback();
 
-    const auto image = render (panel);
+    const auto image = renderPanel (panel);
 
     EXPECT_EQ (countAccentPixels (image, graphArea()), 0);
 
@@ -118,13 +93,13 @@ TEST_F (PanelRender, SwitchedOffClipMeterLightsNothingWhileTheDisplayStillDecays
         panel.timerCallback();
 
     const auto unlit = panel.getPalette().unlitSegmentColour;
-    const auto unlitWhenPowered = countPixels (render (panel), clipMeterArea(), unlit);
+    const auto unlitWhenPowered = countPixelsOf (renderPanel (panel), clipMeterArea(), unlit);
 
     setPlainValue (processor, ParameterIds::power, 0.0f);
     panel.timerCallback();
     ASSERT_GT (panel.getClipDisplay(), 0.4f);
 
-    const auto unlitWhenOff = countPixels (render (panel), clipMeterArea(), unlit);
+    const auto unlitWhenOff = countPixelsOf (renderPanel (panel), clipMeterArea(), unlit);
 
     // Half of the twelve segments were lit; with power off all twelve are unlit.
     EXPECT_GT (unlitWhenPowered, 0);

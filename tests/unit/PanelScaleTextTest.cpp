@@ -3,6 +3,8 @@
 // clip scale's inner labels centred on their marks.
 
 #include "core/BrevalonAudioProcessor.h"
+#include "support/ImageTestSupport.h"
+#include "support/PanelTestSupport.h"
 #include "ui/panel/BrevalonGUI.h"
 #include "ui/panel/MeterDisplay.h"
 
@@ -12,14 +14,6 @@
 
 namespace
 {
-juce::Image render (BrevalonGUI& panel)
-{
-    juce::Image image (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    panel.paintEntireComponent (g, true);
-    return image;
-}
-
 // Text on the dark section panels: noticeably brighter than the panel's own gradient (about 0x16)
 // and its outline (about 0x2a).
 bool isInk (juce::Colour pixel, int threshold = 0x50) { return pixel.getGreen() > threshold; }
@@ -29,15 +23,8 @@ bool isFaintInk (juce::Colour pixel) { return isInk (pixel, 0x38); }
 
 int countInk (const juce::Image& image, juce::Rectangle<int> area)
 {
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-    area = area.getIntersection (image.getBounds());
-    int count = 0;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            count += isInk (pixels.getPixelColour (x, y)) ? 1 : 0;
-
-    return count;
+    return countPixels (image, area, [] (juce::Colour pixel)
+                        { return isInk (pixel); });
 }
 
 struct PanelSize
@@ -58,7 +45,7 @@ protected:
         panel.setSize (GetParam().width, GetParam().height);
         panel.setMeterSource ([]
                               { return BrevalonGUI::MeterSnapshot { 0.5f, 0.5f, 0.5f, 0.5f, 0.0f }; });
-        image = render (panel);
+        image = renderPanel (panel);
     }
 
     BrevalonAudioProcessor processor;

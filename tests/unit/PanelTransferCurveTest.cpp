@@ -1,5 +1,6 @@
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
+#include "support/ParameterTestSupport.h"
 #include "ui/panel/BrevalonGUI.h"
 #include "ui/panel/TransferDisplay.h"
 
@@ -100,20 +101,13 @@ TEST (PanelTransferCurve, InputsComeFromTheKnobsAndTheMode)
 {
     BrevalonAudioProcessor processor;
     BrevalonGUI panel { processor };
-    auto& tree = processor.getParameterTree();
 
-    const auto setPlain = [&tree] (const char* id, float value)
-    {
-        auto* parameter = tree.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    };
-
-    setPlain (ParameterIds::input, 6.0f);
-    setPlain (ParameterIds::shape, 40.0f);
-    setPlain (ParameterIds::output, -6.0f);
-    setPlain (ParameterIds::ceiling, -3.0f);
-    setPlain (ParameterIds::mode, 1.0f);
-    setPlain (ParameterIds::master, -20.0f); // not part of the curve
+    setPlainValue (processor, ParameterIds::input, 6.0f);
+    setPlainValue (processor, ParameterIds::shape, 40.0f);
+    setPlainValue (processor, ParameterIds::output, -6.0f);
+    setPlainValue (processor, ParameterIds::ceiling, -3.0f);
+    setPlainValue (processor, ParameterIds::mode, 1.0f);
+    setPlainValue (processor, ParameterIds::master, -20.0f); // not part of the curve
 
     const auto inputs = panel.getCurveInputs();
     EXPECT_NEAR (inputs.inputGain, std::pow (10.0f, 6.0f / 20.0f), 1e-5f);
@@ -167,25 +161,19 @@ std::vector<float> slowSineSweep()
     return sweep;
 }
 
-void setPlain (BrevalonAudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.getParameterTree().getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 void configureDirectPath (BrevalonAudioProcessor& processor, int mode, float shape, float inputDb, float driveDb, float ceilingDb)
 {
-    setPlain (processor, ParameterIds::power, 1.0f);
-    setPlain (processor, ParameterIds::oversampling, 0.0f);
-    setPlain (processor, ParameterIds::mix, 100.0f);
-    setPlain (processor, ParameterIds::master, 0.0f);
-    setPlain (processor, ParameterIds::edge, 0.0f);
-    setPlain (processor, ParameterIds::lowProtect, 0.0f);
-    setPlain (processor, ParameterIds::mode, static_cast<float> (mode));
-    setPlain (processor, ParameterIds::shape, shape);
-    setPlain (processor, ParameterIds::input, inputDb);
-    setPlain (processor, ParameterIds::output, driveDb);
-    setPlain (processor, ParameterIds::ceiling, ceilingDb);
+    setPlainValue (processor, ParameterIds::power, 1.0f);
+    setPlainValue (processor, ParameterIds::oversampling, 0.0f);
+    setPlainValue (processor, ParameterIds::mix, 100.0f);
+    setPlainValue (processor, ParameterIds::master, 0.0f);
+    setPlainValue (processor, ParameterIds::edge, 0.0f);
+    setPlainValue (processor, ParameterIds::lowProtect, 0.0f);
+    setPlainValue (processor, ParameterIds::mode, static_cast<float> (mode));
+    setPlainValue (processor, ParameterIds::shape, shape);
+    setPlainValue (processor, ParameterIds::input, inputDb);
+    setPlainValue (processor, ParameterIds::output, driveDb);
+    setPlainValue (processor, ParameterIds::ceiling, ceilingDb);
 }
 
 /** The left channel of a stereo run of `input` (scaled) through a processor prepared after its

@@ -1,7 +1,7 @@
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
+#include "support/PanelTestSupport.h"
 #include "ui/panel/BrevalonGUI.h"
-#include "unit/PanelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,7 @@ struct FormatCase
     const char* expected;
 };
 
-class PanelReadoutFormat : public ::testing::TestWithParam<FormatCase>
-{
-protected:
-    BrevalonAudioProcessor processor;
-    BrevalonGUI panel { processor };
-};
+using PanelReadoutFormat = PanelCaseTest<FormatCase>;
 
 TEST_P (PanelReadoutFormat, FormatFollowsTheKnobName)
 {
@@ -97,12 +92,7 @@ struct TypedCase
     float expected;
 };
 
-class PanelTypedValue : public ::testing::TestWithParam<TypedCase>
-{
-protected:
-    BrevalonAudioProcessor processor;
-    BrevalonGUI panel { processor };
-};
+using PanelTypedValue = PanelCaseTest<TypedCase>;
 
 TEST_P (PanelTypedValue, SetsTheParameterThroughTheKnob)
 {
@@ -142,9 +132,6 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST (PanelTypedValueUndo, ChangedValueIsOneStepAndSameValueNone)
 {
-    if (! processorRecordsUndoSteps())
-        GTEST_SKIP() << "the processor records no undo steps yet";
-
     BrevalonAudioProcessor processor;
     BrevalonGUI panel { processor };
 

@@ -1,12 +1,12 @@
 // The preset flows of the menu bar on the real processor and its presets folder: which file each
 // command reaches, when the overwrite question comes, and what the user is told on failure.
 
-#include "ShellTestSupport.h"
+#include "support/ShellTestSupport.h"
 
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
+#include "support/StateTestSupport.h"
 #include "ui/shell/MenuBar.h"
-#include "unit/StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,30 +15,15 @@ namespace
 using namespace ShellTest;
 using namespace StateTestSupport;
 
-// JUCE keeps the message private; its accessible description is "<title>. <message>".
-juce::String messageOf (juce::AlertWindow& dialog)
-{
-    return dialog.getDescription().fromFirstOccurrenceOf (dialog.getName() + ". ", false, false);
-}
-
-class RealPresetFlows : public ::testing::Test
+class RealPresetFlows : public PresetsFolderTest
 {
 protected:
-    juce::InterProcessLock folderLock { StateTestSupport::presetsFolderLockName };
-    bool locked = folderLock.enter();
-    BrevalonAudioProcessor processor;
     juce::Component editorArea;
     std::unique_ptr<MenuBar> bar = std::make_unique<MenuBar>();
 
-    juce::File presetsFolder() const { return processor.getUserDataLibrary().getPresetLibrary().getPresetsFolder(); }
-    juce::File fileNamed (const juce::String& fileName) const { return presetsFolder().getChildFile (fileName); }
-
     void SetUp() override
     {
-        ASSERT_TRUE (locked);
-        ASSERT_TRUE (StateTestSupport::homeIsTheTestHome());
-        presetsFolder().deleteRecursively();
-
+        PresetsFolderTest::SetUp();
         editorArea.setSize (1170, 780);
         editorArea.addAndMakeVisible (*bar);
         bar->setBounds (0, 0, 1170, 70);
@@ -49,16 +34,7 @@ protected:
     {
         bar.reset();
         closeAllDialogs();
-        presetsFolder().deleteRecursively();
-
-        if (locked)
-            folderLock.exit();
-    }
-
-    void writeFile (const juce::String& fileName, const juce::String& text)
-    {
-        ASSERT_TRUE (presetsFolder().createDirectory().wasOk());
-        ASSERT_TRUE (fileNamed (fileName).replaceWithText (text));
+        PresetsFolderTest::TearDown();
     }
 
     int indexOf (const juce::String& name) const { return processor.getUserPresetNames().indexOf (name); }
@@ -74,17 +50,6 @@ protected:
         const auto seen = dialog->getName() + ": " + messageOf (*dialog);
         answerTopDialog (answer);
         return seen;
-    }
-
-    juce::StringArray filesInFolder() const
-    {
-        juce::StringArray names;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (presetsFolder(), false, "*", juce::File::findFilesAndDirectories))
-            names.add (entry.getFile().getFileName());
-
-        names.sort (false);
-        return names;
     }
 };
 

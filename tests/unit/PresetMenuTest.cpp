@@ -1,5 +1,5 @@
-#include "ShellMenuDump.h"
-#include "ShellTestSupport.h"
+#include "support/ShellMenuDump.h"
+#include "support/ShellTestSupport.h"
 
 #include "ui/shell/MenuBar.h"
 
@@ -25,12 +25,6 @@ juce::StringArray factoryLines (const juce::String& ticked = {})
 juce::String userLine (const juce::String& name, int i)
 {
     return "sub " + name + ": " + juce::String (2000 + i) + " Load, " + juce::String (5000 + i) + " Rename, " + juce::String (8000 + i) + " Delete";
-}
-
-// JUCE keeps the message private; its accessible description is "<title>. <message>".
-juce::String messageOf (juce::AlertWindow& dialog)
-{
-    return dialog.getDescription().fromFirstOccurrenceOf (dialog.getName() + ". ", false, false);
 }
 
 struct DialogView
@@ -61,23 +55,9 @@ DialogView describe (juce::AlertWindow& dialog)
     return view;
 }
 
-class PresetFlows : public ::testing::Test
+class PresetFlows : public MenuBarOnFake
 {
 protected:
-    PresetFlows()
-    {
-        editorArea.setSize (1170, 780);
-        editorArea.addAndMakeVisible (*bar);
-        bar->setBounds (0, 0, 1170, 70);
-        bar->setPresettableProcessor (&fake);
-    }
-
-    ~PresetFlows() override
-    {
-        bar.reset();
-        closeAllDialogs();
-    }
-
     juce::AlertWindow& requireDialog (const juce::String& title)
     {
         auto* dialog = topDialog();
@@ -99,10 +79,6 @@ protected:
         EXPECT_EQ (describe (*dialog).buttons, juce::StringArray ({ "OK/Return" }));
         answerTopDialog (1);
     }
-
-    FakePresettableProcessor fake;
-    juce::Component editorArea;
-    std::unique_ptr<MenuBar> bar = std::make_unique<MenuBar>();
 };
 } // namespace
 

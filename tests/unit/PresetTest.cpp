@@ -3,7 +3,7 @@
 #include "state/FactoryPresets.h"
 #include "state/PresetLibrary.h"
 #include "state/UserDataLibrary.h"
-#include "unit/StateTestSupport.h"
+#include "support/StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,56 +20,7 @@ namespace
 {
 using namespace StateTestSupport;
 
-/** Every test starts and ends without a presets folder. Refuses to run unless HOME points at
-    the test home, so that no test ever touches a real user's presets. ctest runs tests in
-    parallel processes that share the test home, so the folder is held under a lock that other
-    tests of the presets folder take too. */
-class PresetFixture : public ::testing::Test
-{
-protected:
-    juce::InterProcessLock folderLock { StateTestSupport::presetsFolderLockName };
-    bool locked = folderLock.enter();
-    BrevalonAudioProcessor processor;
-
-    const PresetLibrary& library() const { return processor.getUserDataLibrary().getPresetLibrary(); }
-    juce::File presetsFolder() const { return library().getPresetsFolder(); }
-    juce::File fileNamed (const juce::String& fileName) const { return presetsFolder().getChildFile (fileName); }
-
-    void SetUp() override
-    {
-        const auto* home = std::getenv ("HOME");
-        ASSERT_TRUE (locked);
-        ASSERT_NE (home, nullptr);
-        ASSERT_TRUE (juce::String (home).contains ("test-home")) << "tests must run with HOME set to the test home";
-        ASSERT_TRUE (presetsFolder().isAChildOf (juce::File (home)));
-        presetsFolder().deleteRecursively();
-    }
-
-    void TearDown() override
-    {
-        presetsFolder().deleteRecursively();
-
-        if (locked)
-            folderLock.exit();
-    }
-
-    void writeFile (const juce::String& fileName, const juce::String& text)
-    {
-        ASSERT_TRUE (presetsFolder().createDirectory().wasOk());
-        ASSERT_TRUE (fileNamed (fileName).replaceWithText (text));
-    }
-
-    juce::StringArray filesInFolder() const
-    {
-        juce::StringArray names;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (presetsFolder(), false, "*", juce::File::findFilesAndDirectories))
-            names.add (entry.getFile().getFileName());
-
-        names.sort (false);
-        return names;
-    }
-};
+using PresetFixture = PresetsFolderTest;
 
 //==============================================================================
 TEST_F (PresetFixture, DataFolderIsTheVersionedFolderInTheUsersConfiguration)
@@ -186,13 +137,13 @@ TEST_F (PresetFixture, NameOfDroppedCharactersSavesAsPresetAndKeepsTheTypedName)
 
 TEST_F (PresetFixture, NamesDifferingInDroppedCharactersShareAFile)
 {
-    setPlain (processor, ParameterIds::shape, 20.0f);
+    setPlainValue (processor, ParameterIds::shape, 20.0f);
     ASSERT_TRUE (processor.saveUserPreset ("Drums"));
-    setPlain (processor, ParameterIds::shape, 70.0f);
+    setPlainValue (processor, ParameterIds::shape, 70.0f);
     ASSERT_TRUE (processor.saveUserPreset ("Drums?"));
     EXPECT_EQ (filesInFolder(), juce::StringArray ("Drums.xml"));
 
-    setPlain (processor, ParameterIds::shape, 0.0f);
+    setPlainValue (processor, ParameterIds::shape, 0.0f);
     ASSERT_TRUE (processor.loadUserPreset ("Drums"));
     EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::shape), 70.0f, 1.0e-4f);
 }
@@ -223,7 +174,7 @@ TEST_F (PresetFixture, ScriptsAndPunctuationKeepFilesOfTheirOwn)
 
     for (const auto& [name, shape] : presets)
     {
-        setPlain (processor, ParameterIds::shape, shape);
+        setPlainValue (processor, ParameterIds::shape, shape);
         ASSERT_TRUE (processor.saveUserPreset (juce::String::fromUTF8 (name)));
     }
 
@@ -284,11 +235,11 @@ TEST_F (PresetFixture, SavedFileIsTheParameterStateInTheDefaultTextFormat)
 TEST_F (PresetFixture, UserPresetLoadKeepsMasterAndIsOneUndoStep)
 {
     setNonDefaults (processor);
-    setPlain (processor, ParameterIds::master, 7.0f);
+    setPlainValue (processor, ParameterIds::master, 7.0f);
     ASSERT_TRUE (processor.saveUserPreset ("Mine"));
 
     processor.loadFactoryPreset ("Warm Masters");
-    setPlain (processor, ParameterIds::master, -2.0f);
+    setPlainValue (processor, ParameterIds::master, -2.0f);
     processor.setSavedWindowSize (1000.0f, 700.0f);
 
     ASSERT_TRUE (processor.loadUserPreset ("Mine"));
@@ -311,13 +262,13 @@ TEST_F (PresetFixture, DisplayNameGainsAndLosesTheModifiedMark)
     processor.loadFactoryPreset ("Punchy Drums");
     EXPECT_EQ (processor.getCurrentPresetDisplayName(), juce::String ("Punchy Drums"));
 
-    setPlain (processor, ParameterIds::master, 1.0f);
+    setPlainValue (processor, ParameterIds::master, 1.0f);
     EXPECT_EQ (processor.getCurrentPresetDisplayName(), juce::String ("Punchy Drums *"));
 
     ASSERT_TRUE (processor.saveUserPreset ("Drums Mine"));
     EXPECT_EQ (processor.getCurrentPresetDisplayName(), juce::String ("Drums Mine"));
 
-    setPlain (processor, ParameterIds::power, 0.0f);
+    setPlainValue (processor, ParameterIds::power, 0.0f);
     EXPECT_EQ (processor.getCurrentPresetDisplayName(), juce::String ("Drums Mine *"));
 
     ASSERT_TRUE (processor.loadUserPreset ("Drums Mine"));
@@ -366,7 +317,7 @@ TEST_F (PresetFixture, RenameAndDeleteOfTheCurrentPresetFollowIgnoringCase)
 TEST_F (PresetFixture, FailedWriteRenameOrDeleteLeavesThePresetInformation)
 {
     processor.loadFactoryPreset ("808 Grip");
-    setPlain (processor, ParameterIds::mix, 20.0f);
+    setPlainValue (processor, ParameterIds::mix, 20.0f);
     ASSERT_TRUE (fileNamed ("Blocked.xml").createDirectory().wasOk());
 
     EXPECT_FALSE (processor.saveUserPreset ("Blocked"));
@@ -382,9 +333,9 @@ TEST_F (PresetFixture, FailedWriteRenameOrDeleteLeavesThePresetInformation)
 
 TEST_F (PresetFixture, OverwriteReplacesTheWholeFileAndLeavesNoTemporaryFile)
 {
-    setPlain (processor, ParameterIds::shape, 20.0f);
+    setPlainValue (processor, ParameterIds::shape, 20.0f);
     ASSERT_TRUE (processor.saveUserPreset ("Keep"));
-    setPlain (processor, ParameterIds::shape, 80.0f);
+    setPlainValue (processor, ParameterIds::shape, 80.0f);
     ASSERT_TRUE (processor.saveUserPreset ("Keep"));
 
     EXPECT_EQ (filesInFolder(), juce::StringArray ("Keep.xml"));
@@ -407,7 +358,7 @@ class MalformedPresetFile : public PresetFixture, public ::testing::WithParamInt
 TEST_P (MalformedPresetFile, LoadFailsAndChangesNothing)
 {
     processor.loadFactoryPreset ("Snare Forward");
-    setPlain (processor, ParameterIds::edge, 5.0f);
+    setPlainValue (processor, ParameterIds::edge, 5.0f);
     writeFile ("Bad.xml", GetParam().content);
     const auto before = blobOf (processor);
     const auto couldUndo = processor.canUndo();
@@ -556,12 +507,12 @@ private:
 
 TEST_F (PresetFixture, OverwriteOnAFullDiskKeepsTheOldPresetAndReportsFailure)
 {
-    setPlain (processor, ParameterIds::shape, 20.0f);
+    setPlainValue (processor, ParameterIds::shape, 20.0f);
     ASSERT_TRUE (processor.saveUserPreset ("Full"));
     const auto old = fileNamed ("Full.xml").loadFileAsString();
     ASSERT_GT (old.length(), 300);
 
-    setPlain (processor, ParameterIds::shape, 80.0f);
+    setPlainValue (processor, ParameterIds::shape, 80.0f);
     processor.setCurrentPreset ("Before", false, true);
     bool saved = true;
 
@@ -624,7 +575,7 @@ TEST_F (PresetFixture, PresetFilesBeyondOneMebibyteAreRefused)
     ASSERT_TRUE (processor.loadUserPreset ("Large"));
     EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::shape), 61.0f, 1.0e-4f);
 
-    setPlain (processor, ParameterIds::shape, 10.0f);
+    setPlainValue (processor, ParameterIds::shape, 10.0f);
     writeFile ("Larger.xml", document + juce::String::repeatedString (" ", padding + 1));
     EXPECT_FALSE (processor.loadUserPreset ("Larger"));
     EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::shape), 10.0f, 1.0e-4f);

@@ -90,19 +90,6 @@ TEST (ProcessorCore, ProgramCallsAreInert)
     EXPECT_EQ (before, after);
 }
 
-TEST (ProcessorCore, ProductInfoValues)
-{
-    const auto info = makeProductInfo();
-    EXPECT_EQ (info.productName, juce::String ("Brevalon"));
-    EXPECT_EQ (info.version, juce::String ("1.1.0"));
-    EXPECT_EQ (info.companyFolder, juce::String ("OstrelAudio"));
-    EXPECT_FLOAT_EQ (info.defaultEditorHeightFraction, 0.75f);
-    EXPECT_FLOAT_EQ (info.editorAspectRatio, 1.5f);
-    EXPECT_FLOAT_EQ (info.menuBarHeightFraction, 0.09f);
-    EXPECT_FLOAT_EQ (info.minEditorWidth, 500.0f);
-    EXPECT_FLOAT_EQ (info.maxEditorWidth, 1600.0f);
-}
-
 //==============================================================================
 class ModifiedTrackingTest : public ::testing::TestWithParam<const char*>
 {

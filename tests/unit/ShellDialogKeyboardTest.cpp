@@ -5,7 +5,7 @@
 // window manager activates the dialog, so the typed name goes nowhere. The focus hand-over on
 // activation still needs mending; run them with --gtest_also_run_disabled_tests.
 
-#include "ShellTestSupport.h"
+#include "support/ShellTestSupport.h"
 
 #include "ui/shell/MenuBar.h"
 
@@ -15,23 +15,9 @@ namespace
 {
 using namespace ShellTest;
 
-class DialogKeyboard : public ::testing::Test
+class DialogKeyboard : public MenuBarOnFake
 {
 protected:
-    DialogKeyboard()
-    {
-        editorArea.setSize (1170, 780);
-        editorArea.addAndMakeVisible (*bar);
-        bar->setBounds (0, 0, 1170, 70);
-        bar->setPresettableProcessor (&fake);
-    }
-
-    ~DialogKeyboard() override
-    {
-        bar.reset();
-        closeAllDialogs();
-    }
-
     /** Waits until the window system has given the dialog the keyboard, as it does when a
         dialog window opens. */
     static juce::ComponentPeer* waitForActivation (juce::AlertWindow& dialog)
@@ -62,10 +48,6 @@ protected:
     {
         peer.handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
     }
-
-    FakePresettableProcessor fake;
-    juce::Component editorArea;
-    std::unique_ptr<MenuBar> bar = std::make_unique<MenuBar>();
 };
 
 struct Opened

@@ -1,7 +1,8 @@
 // Pixels of the shell's windows and buttons as they are drawn on screen: the pop-up menu window,
 // a submenu entry with a long name, the presets button with a long name and the warning dialogs.
 
-#include "ShellTestSupport.h"
+#include "support/ImageTestSupport.h"
+#include "support/ShellTestSupport.h"
 
 #include "ui/shell/DialogLookAndFeel.h"
 #include "ui/shell/IconButton.h"
@@ -35,39 +36,16 @@ bool anyAlpha (const juce::Image& image, juce::Rectangle<int> area)
 // The menu bar's light text colour on its dark buttons.
 bool isText (juce::Colour pixel) { return pixel.getGreen() > 0x80; }
 
-int countText (const juce::Image& image, juce::Rectangle<int> area)
-{
-    int count = 0;
+int countText (const juce::Image& image, juce::Rectangle<int> area) { return countPixels (image, area, isText); }
 
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            count += isText (image.getPixelAt (x, y)) ? 1 : 0;
-
-    return count;
-}
-
-class ShellOnScreen : public ::testing::Test
+class ShellOnScreen : public MenuBarOnFake
 {
 protected:
     ShellOnScreen()
     {
-        editorArea.setSize (1170, 780);
-        editorArea.addAndMakeVisible (*bar);
-        bar->setBounds (0, 0, 1170, 70);
-        bar->setPresettableProcessor (&fake);
         editorArea.addToDesktop (0);
         editorArea.setVisible (true);
     }
-
-    ~ShellOnScreen() override
-    {
-        bar.reset();
-        closeAllDialogs();
-    }
-
-    FakePresettableProcessor fake;
-    juce::Component editorArea;
-    std::unique_ptr<MenuBar> bar = std::make_unique<MenuBar>();
 };
 } // namespace
 
@@ -162,16 +140,8 @@ TEST_F (ShellOnScreen, WarningDialogsDrawTheirIconWhereTheSpaceIsKept)
         const auto snapshot = dialog.createComponentSnapshot (dialog.getLocalBounds(), true, 1.0f);
         const auto textTop = 10.0f + 0.1f * static_cast<float> (dialog.getHeight() - 10);
         const auto box = DialogLookAndFeel::iconBounds ({ 10.0f, 10.0f, static_cast<float> (DialogLookAndFeel::iconSpaceWidth), 100.0f }, textTop).toNearestInt();
-        int count = 0;
-
-        for (int y = box.getY(); y < box.getBottom(); ++y)
-            for (int x = box.getX(); x < box.getRight(); ++x)
-            {
-                const auto p = snapshot.getPixelAt (x, y);
-                count += std::abs (p.getRed() - iconFill.getRed()) <= 6 && std::abs (p.getGreen() - iconFill.getGreen()) <= 6 && std::abs (p.getBlue() - iconFill.getBlue()) <= 6 ? 1 : 0;
-            }
-
-        return count;
+        return countPixels (snapshot, box, [&iconFill] (juce::Colour p)
+                            { return std::abs (p.getRed() - iconFill.getRed()) <= 6 && std::abs (p.getGreen() - iconFill.getGreen()) <= 6 && std::abs (p.getBlue() - iconFill.getBlue()) <= 6; });
     };
 
     bar->showDeletePresetDialog ("Drums");

@@ -1,6 +1,6 @@
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "unit/StateTestSupport.h"
+#include "support/StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -228,9 +228,9 @@ protected:
 
     void SetUp() override
     {
-        setPlain (processor, ParameterIds::shape, 25.0f);
+        setPlainValue (processor, ParameterIds::shape, 25.0f);
         processor.beginUndoTransaction ("Edit Brevalon");
-        setPlain (processor, ParameterIds::mix, 55.0f);
+        setPlainValue (processor, ParameterIds::mix, 55.0f);
         processor.endUndoTransaction();
         processor.setCurrentPreset ("Kept", true, true);
         processor.setSavedWindowSize (900.0f, 600.0f);
@@ -250,7 +250,7 @@ TEST_P (StateBlobRejection, ChangesNothing)
     EXPECT_FALSE (processor.canRedo());
 
     // The transaction opened before the bad blob is still open and records its edit.
-    setPlain (processor, ParameterIds::edge, 30.0f);
+    setPlainValue (processor, ParameterIds::edge, 30.0f);
     processor.endUndoTransaction();
     processor.undo();
     EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::edge), 0.0f, 1.0e-4f);
@@ -334,7 +334,7 @@ TEST (StateTree, RestoreDoesNotMarkModifiedAndClearsTheHistory)
 {
     BrevalonAudioProcessor processor;
     processor.beginUndoTransaction ("Edit Brevalon");
-    setPlain (processor, ParameterIds::shape, 80.0f);
+    setPlainValue (processor, ParameterIds::shape, 80.0f);
     processor.endUndoTransaction();
     ASSERT_TRUE (processor.canUndo());
 
@@ -356,7 +356,7 @@ using namespace StateTestSupport;
 void giveHistory (BrevalonAudioProcessor& processor)
 {
     processor.beginUndoTransaction ("Edit Brevalon");
-    setPlain (processor, ParameterIds::mix, 55.0f);
+    setPlainValue (processor, ParameterIds::mix, 55.0f);
     processor.endUndoTransaction();
     processor.setCurrentPreset ("Kept", true, true);
     processor.setSavedWindowSize (900.0f, 600.0f);

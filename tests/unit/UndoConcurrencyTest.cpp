@@ -1,6 +1,6 @@
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "unit/StateTestSupport.h"
+#include "support/StateTestSupport.h"
 
 #include <juce_events/juce_events.h>
 
@@ -39,33 +39,23 @@ void pumpMessages()
 /** A host at work around the message thread: project saves and restores on one host thread,
     audio blocks with automation on another, for a bounded time. The message thread (the test's
     own) meanwhile edits, undoes, redoes and loads presets as a user would. */
-class HostRace : public ::testing::Test
+class HostRace : public StateTestSupport::PresetsFolderTest
 {
 protected:
-    juce::InterProcessLock folderLock { StateTestSupport::presetsFolderLockName };
-    bool locked = folderLock.enter();
-    BrevalonAudioProcessor processor;
     std::atomic<bool> running { true };
     std::atomic<int> restores { 0 }, blocks { 0 };
     std::vector<std::thread> threads;
 
-    juce::File presetsFolder() const { return processor.getUserDataLibrary().getPresetLibrary().getPresetsFolder(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE (locked);
-        ASSERT_TRUE (StateTestSupport::homeIsTheTestHome());
-        presetsFolder().deleteRecursively();
+        PresetsFolderTest::SetUp();
         processor.prepareToPlay (48000.0, 256);
     }
 
     void TearDown() override
     {
         stop();
-        presetsFolder().deleteRecursively();
-
-        if (locked)
-            folderLock.exit();
+        PresetsFolderTest::TearDown();
     }
 
     void stop()
@@ -127,7 +117,7 @@ TEST_F (HostRace, RestoresOnAHostThreadNeverBreakUndoRedoOrPresetLoads)
     for (auto shape : { 15.0f, 85.0f })
     {
         BrevalonAudioProcessor source;
-        setPlain (source, ParameterIds::shape, shape);
+        setPlainValue (source, ParameterIds::shape, shape);
         source.setCurrentPreset ("Project " + juce::String (shape), false, false);
         projects.push_back (blobOf (source));
     }
@@ -148,7 +138,7 @@ TEST_F (HostRace, RestoresOnAHostThreadNeverBreakUndoRedoOrPresetLoads)
             case 0:
             case 1:
                 processor.beginUndoTransaction ("Edit Brevalon");
-                setPlain (processor, ParameterIds::edge, random.nextFloat() * 100.0f - 50.0f);
+                setPlainValue (processor, ParameterIds::edge, random.nextFloat() * 100.0f - 50.0f);
                 processor.endUndoTransaction();
                 break;
             case 2:
@@ -194,12 +184,12 @@ TEST_F (HostRace, RestoresOnAHostThreadNeverBreakUndoRedoOrPresetLoads)
 TEST_F (HostRace, RestoreOnAHostThreadDuringADragRecordsNothingOfTheOldProject)
 {
     BrevalonAudioProcessor source;
-    setPlain (source, ParameterIds::shape, 77.0f);
+    setPlainValue (source, ParameterIds::shape, 77.0f);
     source.setCurrentPreset ("Restored", false, false);
     const auto project = blobOf (source);
 
     processor.beginUndoTransaction ("Edit Brevalon");
-    setPlain (processor, ParameterIds::edge, 40.0f);
+    setPlainValue (processor, ParameterIds::edge, 40.0f);
 
     std::thread host ([&]
                       { processor.setStateInformation (project.getData(), static_cast<int> (project.getSize())); });

@@ -1,6 +1,6 @@
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "unit/StateTestSupport.h"
+#include "support/StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ protected:
     void togglePower()
     {
         processor.beginUndoTransaction ("Toggle Brevalon");
-        setPlain (processor, ParameterIds::power, processor.isPowerOn() ? 0.0f : 1.0f);
+        setPlainValue (processor, ParameterIds::power, processor.isPowerOn() ? 0.0f : 1.0f);
         processor.endUndoTransaction();
     }
 
@@ -29,7 +29,7 @@ protected:
         processor.beginUndoTransaction ("Edit Brevalon");
 
         for (auto v : values)
-            setPlain (processor, id, v);
+            setPlainValue (processor, id, v);
 
         processor.endUndoTransaction();
     }
@@ -68,13 +68,13 @@ TEST_F (UndoHistory, UndoDuringAnOpenDragDropsTheDragAndUndoesTheStepBefore)
     drag (ParameterIds::shape, { 20.0f, 40.0f });
 
     processor.beginUndoTransaction ("Edit Brevalon");
-    setPlain (processor, ParameterIds::mix, 30.0f);
+    setPlainValue (processor, ParameterIds::mix, 30.0f);
     processor.undo();
 
     EXPECT_NEAR (value (ParameterIds::shape), 10.0f, 1.0e-4f);
     EXPECT_FALSE (processor.canUndo());
 
-    setPlain (processor, ParameterIds::mix, 20.0f);
+    setPlainValue (processor, ParameterIds::mix, 20.0f);
     processor.endUndoTransaction();
     EXPECT_FALSE (processor.canUndo());
     EXPECT_TRUE (processor.canRedo());
@@ -83,7 +83,7 @@ TEST_F (UndoHistory, UndoDuringAnOpenDragDropsTheDragAndUndoesTheStepBefore)
 TEST_F (UndoHistory, FactoryPresetLoadUndoesAndRedoesWithItsPresetInformation)
 {
     processor.setCurrentPreset ("Earlier", true, true);
-    setPlain (processor, ParameterIds::master, 6.0f);
+    setPlainValue (processor, ParameterIds::master, 6.0f);
     const auto before = processor.createStateTree();
 
     processor.loadFactoryPreset ("Parallel Smash");
@@ -131,7 +131,7 @@ TEST_F (UndoHistory, HostRestoreLeavesNeitherUndoNorRedo)
     EXPECT_FALSE (processor.canRedo());
 
     // The transaction open before the restore was dropped with it.
-    setPlain (processor, ParameterIds::mix, 10.0f);
+    setPlainValue (processor, ParameterIds::mix, 10.0f);
     processor.endUndoTransaction();
     EXPECT_FALSE (processor.canUndo());
 }
@@ -149,9 +149,9 @@ TEST_F (UndoHistory, UndoAndRedoDoNotCountAsEdits)
 TEST_F (UndoHistory, NestedBeginKeepsTheFirstNameAndSnapshot)
 {
     processor.beginUndoTransaction ("Edit Brevalon");
-    setPlain (processor, ParameterIds::shape, 20.0f);
+    setPlainValue (processor, ParameterIds::shape, 20.0f);
     processor.beginUndoTransaction ("Toggle Brevalon");
-    setPlain (processor, ParameterIds::power, 0.0f);
+    setPlainValue (processor, ParameterIds::power, 0.0f);
     processor.endUndoTransaction();
     processor.endUndoTransaction(); // nothing open any more
 
@@ -218,18 +218,18 @@ INSTANTIATE_TEST_SUITE_P (
         RecordingCase { "NothingMoves", true, [] (BrevalonAudioProcessor&) {}, false },
         RecordingCase { "DragEndsWhereItBegan", true, [] (BrevalonAudioProcessor& p)
                         {
-                            setPlain (p, ParameterIds::shape, 40.0f);
-                            setPlain (p, ParameterIds::shape, 10.0f);
+                            setPlainValue (p, ParameterIds::shape, 40.0f);
+                            setPlainValue (p, ParameterIds::shape, 10.0f);
                         },
                         false },
         RecordingCase { "DragEndsWhereItBeganOnAnUnmodifiedPreset", false, [] (BrevalonAudioProcessor& p)
                         {
-                            setPlain (p, ParameterIds::shape, 40.0f);
-                            setPlain (p, ParameterIds::shape, 10.0f);
+                            setPlainValue (p, ParameterIds::shape, 40.0f);
+                            setPlainValue (p, ParameterIds::shape, 10.0f);
                         },
                         true },
         RecordingCase { "ParameterMoves", true, [] (BrevalonAudioProcessor& p)
-                        { setPlain (p, ParameterIds::ceiling, -6.0f); },
+                        { setPlainValue (p, ParameterIds::ceiling, -6.0f); },
                         true },
         RecordingCase { "OnlyPresetInformation", true, [] (BrevalonAudioProcessor& p)
                         { p.setCurrentPreset ("Other", true, false); },
@@ -251,8 +251,8 @@ TEST (UndoRecordingAfterRestore, DragEndingWhereItBeganStillRecordsNothing)
     restore (processor, blobOf (source));
 
     processor.beginUndoTransaction ("Edit Brevalon");
-    setPlain (processor, ParameterIds::shape, 90.0f);
-    setPlain (processor, ParameterIds::shape, 33.0f);
+    setPlainValue (processor, ParameterIds::shape, 90.0f);
+    setPlainValue (processor, ParameterIds::shape, 33.0f);
     processor.endUndoTransaction();
 
     EXPECT_FALSE (processor.canUndo());

@@ -33,8 +33,7 @@ int save()
 {
     BrevalonAudioProcessor processor;
     for (const auto& [id, value] : presetValues)
-        if (auto* parameter = processor.getParameterTree().getParameter (id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        processor.setPlainParameterValue (id, value);
 
     if (! processor.saveUserPreset (presetName))
         return fail ("saveUserPreset failed");

@@ -2,6 +2,7 @@
 
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
+#include "support/ParameterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +31,17 @@ public:
         EXPECT_TRUE (processor->setBusesLayout (layout));
     }
 
-    /** Sets a parameter to a plain value, as the host would (normalised round trip included). */
-    void set (const char* id, float plain)
+    void set (const char* id, float plain) { setPlainValue (*processor, id, plain); }
+
+    /** A nearly linear wet path for small signals: the Hard curve below its threshold, no band
+        shaping, no drive, the ceiling at full scale. */
+    void setNearlyLinearWetPath()
     {
-        auto* param = dynamic_cast<juce::RangedAudioParameter*> (processor->getParameterTree().getParameter (id));
-        ASSERT_NE (param, nullptr) << id;
-        param->setValueNotifyingHost (param->convertTo0to1 (plain));
+        set (ParameterIds::mode, 1.0f);
+        set (ParameterIds::edge, 0.0f);
+        set (ParameterIds::lowProtect, 0.0f);
+        set (ParameterIds::output, 0.0f);
+        set (ParameterIds::ceiling, 0.0f);
     }
 
     float get (const char* id) const { return processor->getPlainParameterValue (id); }
@@ -139,6 +145,17 @@ inline std::vector<float> sawtooth (size_t numSamples, double frequency, double 
     for (size_t i = 0; i < numSamples; ++i)
         s[i] = static_cast<float> (amplitude * (2.0 * std::fmod (frequency * static_cast<double> (i) / sampleRate, 1.0) - 1.0));
     return s;
+}
+
+/** A block of independent white noise on each channel, drawn from the caller's generator so that
+    consecutive blocks continue one another. */
+inline juce::AudioBuffer<float> noiseBlock (int channels, int samples, float amplitude, juce::Random& random)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * amplitude);
+    return buffer;
 }
 
 /** Samples [from, to) of a signal. */

@@ -2,8 +2,11 @@
 
 #include "common/ProductInfo.h"
 #include "state/PresettableProcessor.h"
+#include "ui/shell/MenuBar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <ostream>
@@ -77,6 +80,13 @@ inline void closeAllDialogs()
 
     juce::PopupMenu::dismissAllActiveMenus();
     pumpFor (20);
+}
+
+/** A dialog's message: JUCE keeps it private, but its accessible description is
+    "<title>. <message>". */
+inline juce::String messageOf (juce::AlertWindow& dialog)
+{
+    return dialog.getDescription().fromFirstOccurrenceOf (dialog.getName() + ". ", false, false);
 }
 
 /** An identity of its own per test process, so parallel tests never share a settings file. */
@@ -218,5 +228,29 @@ public:
     bool undoAvailable = false;
     bool redoAvailable = false;
     juce::String failRenamesFrom;
+};
+
+/** The menu bar at the top of an editor-sized area, on a fake preset side; whatever dialog a test
+    leaves open is closed after it. */
+class MenuBarOnFake : public ::testing::Test
+{
+protected:
+    MenuBarOnFake()
+    {
+        editorArea.setSize (1170, 780);
+        editorArea.addAndMakeVisible (*bar);
+        bar->setBounds (0, 0, 1170, 70);
+        bar->setPresettableProcessor (&fake);
+    }
+
+    ~MenuBarOnFake() override
+    {
+        bar.reset();
+        closeAllDialogs();
+    }
+
+    FakePresettableProcessor fake;
+    juce::Component editorArea;
+    std::unique_ptr<MenuBar> bar = std::make_unique<MenuBar>();
 };
 } // namespace ShellTest

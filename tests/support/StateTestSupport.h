@@ -2,6 +2,9 @@
 
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
+#include "state/PresetLibrary.h"
+#include "state/UserDataLibrary.h"
+#include "support/ParameterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +29,6 @@ inline ::testing::AssertionResult homeIsTheTestHome()
         return ::testing::AssertionFailure() << "tests must run with HOME set to the test home";
 
     return ::testing::AssertionSuccess();
-}
-
-/** Moves a parameter to a plain value the way the editor does, through the host notification. */
-inline void setPlain (BrevalonAudioProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.getParameterTree().getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 inline juce::MemoryBlock blobOf (BrevalonAudioProcessor& processor)
@@ -78,6 +74,55 @@ inline const std::pair<const char*, float> nonDefaultValues[] = {
 inline void setNonDefaults (BrevalonAudioProcessor& processor)
 {
     for (const auto& [id, value] : nonDefaultValues)
-        setPlain (processor, id, value);
+        setPlainValue (processor, id, value);
 }
+/** A processor whose user presets folder is empty when each test starts and gone when it ends.
+    Refuses to run unless HOME is the test home, so that no test touches a user's own presets, and
+    holds the presets folder's lock for the whole test. */
+class PresetsFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (locked);
+        ASSERT_TRUE (homeIsTheTestHome());
+        ASSERT_TRUE (presetsFolder().isAChildOf (juce::File (std::getenv ("HOME"))));
+        presetsFolder().deleteRecursively();
+    }
+
+    void TearDown() override
+    {
+        presetsFolder().deleteRecursively();
+
+        if (locked)
+            folderLock.exit();
+    }
+
+    const PresetLibrary& library() const { return processor.getUserDataLibrary().getPresetLibrary(); }
+    juce::File presetsFolder() const { return library().getPresetsFolder(); }
+    juce::File fileNamed (const juce::String& fileName) const { return presetsFolder().getChildFile (fileName); }
+
+    void writeFile (const juce::String& fileName, const juce::String& text)
+    {
+        ASSERT_TRUE (presetsFolder().createDirectory().wasOk());
+        ASSERT_TRUE (fileNamed (fileName).replaceWithText (text));
+    }
+
+    /** The names of the files and folders in the presets folder, sorted. */
+    juce::StringArray filesInFolder() const
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (presetsFolder(), false, "*", juce::File::findFilesAndDirectories))
+            names.add (entry.getFile().getFileName());
+
+        names.sort (false);
+        return names;
+    }
+
+    // Taken before the processor exists, released after the folder is gone.
+    juce::InterProcessLock folderLock { presetsFolderLockName };
+    bool locked = folderLock.enter();
+    BrevalonAudioProcessor processor;
+};
 } // namespace StateTestSupport

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "core/BrevalonAudioProcessor.h"
+#include "support/ParameterTestSupport.h"
+#include "ui/panel/BrevalonGUI.h"
+
+#include <gtest/gtest.h>
 
 #include <map>
 
@@ -71,20 +75,25 @@ private:
     juce::AudioProcessor& processor;
 };
 
-/** True once the processor records whole-state undo steps; until then the undo checks of the
-    panel tests have nothing to observe and only the parameter and host effects are checked. */
-inline bool processorRecordsUndoSteps()
+/** The panel painted offscreen with its children, as on screen, at the given display scale. */
+inline juce::Image renderPanel (BrevalonGUI& panel, float displayScale = 1.0f)
 {
-    BrevalonAudioProcessor probe;
-    auto* parameter = probe.getParameterTree().getParameter ("mix");
-    probe.beginUndoTransaction ("probe");
-    parameter->setValueNotifyingHost (0.25f);
-    probe.endUndoTransaction();
-    return probe.canUndo();
+    juce::Image image (juce::Image::ARGB,
+                       juce::roundToInt (static_cast<float> (panel.getWidth()) * displayScale),
+                       juce::roundToInt (static_cast<float> (panel.getHeight()) * displayScale),
+                       true,
+                       juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (displayScale));
+    panel.paintEntireComponent (g, true);
+    return image;
 }
 
-inline void setPlainValue (BrevalonAudioProcessor& processor, const char* parameterId, float value)
+/** A processor and its panel for a table of cases of the given row type. */
+template <typename Case>
+class PanelCaseTest : public ::testing::TestWithParam<Case>
 {
-    auto* parameter = processor.getParameterTree().getParameter (parameterId);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
+protected:
+    BrevalonAudioProcessor processor;
+    BrevalonGUI panel { processor };
+};
