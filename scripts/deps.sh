@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs on a Debian 12 machine and unpacks JUCE 8.0.6 into a cache outside
 # the repository. Idempotent: a warm machine returns in about a second.
-# Prints the JUCE source folder on its last line of stdout when sourced via `deps.sh --print-juce`.
+# Takes no options; prints the JUCE source folder on the last line of stdout (scripts/build.sh reads it).
 set -euo pipefail
 
 CACHE_ROOT="${BREVALON_CACHE:-$HOME/.cache/brevalon}"

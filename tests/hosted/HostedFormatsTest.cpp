@@ -9,8 +9,8 @@
 #include "PluginLoader.h"
 #include "RenderJob.h"
 
+#include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
 #include "dsp/ClipperChain.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
