@@ -3,8 +3,8 @@
 // 512-sample blocks. The "xRealTime" counter is how many times faster than real time one
 // instance runs.
 
+#include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
 #include "dsp/HalfBandOversampler.h"
 
 #include <benchmark/benchmark.h>
@@ -43,21 +43,15 @@ void setRealTimeCounter (benchmark::State& state)
     state.counters["xRealTime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
 }
 
-void setPlain (BrevalonAudioProcessor& processor, const char* id, float plain)
-{
-    auto* param = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameterTree().getParameter (id));
-    param->setValueNotifyingHost (param->convertTo0to1 (plain));
-}
-
 // Arguments: oversampling index (0 = Off ... 3 = 8x), mode index (0 Soft, 1 Hard, 2 Punch).
 void chain (benchmark::State& state)
 {
     ensureJuce();
     auto processor = std::make_unique<BrevalonAudioProcessor>();
-    setPlain (*processor, ParameterIds::oversampling, static_cast<float> (state.range (0)));
-    setPlain (*processor, ParameterIds::mode, static_cast<float> (state.range (1)));
-    setPlain (*processor, ParameterIds::input, 6.0f);
-    setPlain (*processor, ParameterIds::shape, 40.0f);
+    processor->setPlainParameterValue (ParameterIds::oversampling, static_cast<float> (state.range (0)));
+    processor->setPlainParameterValue (ParameterIds::mode, static_cast<float> (state.range (1)));
+    processor->setPlainParameterValue (ParameterIds::input, 6.0f);
+    processor->setPlainParameterValue (ParameterIds::shape, 40.0f);
     processor->prepareToPlay (sampleRate, blockSize);
 
     juce::AudioBuffer<float> source (numChannels, blockSize), buffer (numChannels, blockSize);

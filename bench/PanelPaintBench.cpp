@@ -18,7 +18,7 @@ void paintPanel (benchmark::State& state, bool powerOn)
     BrevalonGUI panel { processor };
     panel.setSize (1170, 710);
     panel.setMeterSource ([]
-                          { return BrevalonGUI::MeterValues { 0.8f, 0.7f, 0.6f, 0.55f, 0.4f }; });
+                          { return BrevalonGUI::MeterSnapshot { 0.8f, 0.7f, 0.6f, 0.55f, 0.4f }; });
 
     for (int i = 0; i < 60; ++i)
         panel.timerCallback();

@@ -1,6 +1,7 @@
 # The product's own code, shared by every plug-in format, the tests, the benchmarks and the tools.
 
 file(GLOB_RECURSE BREVALON_CORE_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/src/common/*.cpp"
     "${CMAKE_SOURCE_DIR}/src/core/*.cpp"
     "${CMAKE_SOURCE_DIR}/src/dsp/*.cpp"
     "${CMAKE_SOURCE_DIR}/src/state/*.cpp"
@@ -10,7 +11,8 @@ add_library(brevalon_core STATIC ${BREVALON_CORE_SOURCES})
 target_include_directories(brevalon_core PUBLIC "${CMAKE_SOURCE_DIR}/src")
 target_link_libraries(brevalon_core PUBLIC brevalon_juce)
 
-# Identity the processor needs at run time without the plug-in wrapper's macros.
+# The project's version is the only one: the plug-in target takes it too (cmake/BrevalonPlugin.cmake),
+# and ProductInfo reads it here, without the plug-in wrapper's macros.
 target_compile_definitions(brevalon_core PUBLIC
     BREVALON_VERSION_STRING="${PROJECT_VERSION}")
 

@@ -19,7 +19,7 @@ juce_add_plugin(Brevalon
     # (without it the LV2 manifest names a relative file).
     COMPANY_EMAIL "mailto:support@ostrel.audio"
     DESCRIPTION "Brevalon"
-    VERSION 1.1.0
+    VERSION ${PROJECT_VERSION}
     PLUGIN_MANUFACTURER_CODE Ostr
     PLUGIN_CODE Brvl
     FORMATS ${BREVALON_FORMATS}

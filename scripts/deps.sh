@@ -3,7 +3,8 @@
 # the repository and makes a copy of it with patches/juce/*.patch applied (mends in the JUCE code
 # that is compiled into the plug-in; each patch says why in its header). Idempotent: a warm machine
 # returns in about a second.
-# Prints the patched JUCE folder, which every build uses, on its last line of stdout.
+# Takes no options; prints the patched JUCE folder, which every build uses, on the last line of
+# stdout (scripts/build.sh reads it).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -19,7 +20,7 @@ PACKAGES=(build-essential cmake ninja-build ccache pkg-config dpkg-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox clang clang-format libclang-rt-14-dev
-    libebur128-dev lv2-dev python3 fonts-dejavu-core ardour sox gdb
+    libebur128-dev lv2-dev sordi python3 fonts-dejavu-core ardour sox gdb
     g++-mingw-w64-x86-64-posix wine wine64 x11-apps x11-utils)
 
 install_packages() {

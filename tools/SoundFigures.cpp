@@ -3,8 +3,8 @@
 // oversized blocks, the tail and recovery after overflow. Everything goes through the processor's
 // own entry points, so the same program measures any version of the chain.
 
+#include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
 #include "dsp/TransferCurve.h"
 
 #include "support/ExactHighPass.h"
@@ -38,8 +38,7 @@ struct Host
 
     void set (const char* id, float plain)
     {
-        auto* param = dynamic_cast<juce::RangedAudioParameter*> (processor->getParameterTree().getParameter (id));
-        param->setValueNotifyingHost (param->convertTo0to1 (plain));
+        processor->setPlainParameterValue (id, plain);
     }
 
     // Runs a mono signal (same on both channels) through in blocks of the prepared size.

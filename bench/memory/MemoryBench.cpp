@@ -7,8 +7,8 @@
 //        brevalon_memory_bench undo STEPS
 // Prints one line of "key=value" figures.
 
+#include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
 
 #include <fstream>
 #include <iostream>

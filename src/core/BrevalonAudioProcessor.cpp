@@ -1,22 +1,62 @@
 #include "core/BrevalonAudioProcessor.h"
 
-#include "core/ParameterIds.h"
+#include "common/Parameters.h"
 #include "state/FactoryPresets.h"
-#include "state/FullStateUndoAction.h"
 #include "state/StateBlob.h"
+#include "state/StateKeys.h"
+#include "state/UndoSnapshot.h"
 #include "ui/shell/BrevalonAudioProcessorEditor.h"
 
 #include <cmath>
 
 namespace
 {
-juce::ParameterID makeId (const char* id) { return { id, 1 }; }
-
-juce::NormalisableRange<float> linearRange (float start, float end)
+/** One undo step: the whole state before and after an edit, as independent compact snapshots
+    (a full history of 30,000 steps stays within a few MB). Always one unit and never merged with
+    a neighbour. Message thread. */
+class FullStateUndoAction : public juce::UndoableAction
 {
-    return { start, end, 0.01f, 1.0f };
-}
+public:
+    FullStateUndoAction (BrevalonAudioProcessor& p, const juce::ValueTree& before, const juce::ValueTree& after) :
+        processor (p), stateBefore (before), stateAfter (after)
+    {
+    }
 
+    /** The first call comes from the undo manager as the step is recorded, when the state is
+        already there; later calls are redos and apply the "after" state. */
+    bool perform() override
+    {
+        if (firstPerform)
+        {
+            firstPerform = false;
+
+            if (stateAfter.isValid() && processor.createStateTree().isEquivalentTo (stateAfter.toTree()))
+                return true;
+        }
+
+        return apply (stateAfter);
+    }
+
+    bool undo() override { return apply (stateBefore); }
+    int getSizeInUnits() override { return 1; }
+
+private:
+    bool apply (const UndoSnapshot& state)
+    {
+        if (! state.isValid())
+            return false;
+
+        const BrevalonAudioProcessor::ScopedModifiedTrackingSuppression suppression (processor);
+        return processor.applyUndoSnapshot (state.toTree());
+    }
+
+    BrevalonAudioProcessor& processor;
+    UndoSnapshot stateBefore;
+    UndoSnapshot stateAfter;
+    bool firstPerform = true;
+
+    JUCE_DECLARE_NON_COPYABLE (FullStateUndoAction)
+};
 } // namespace
 
 //==============================================================================
@@ -47,25 +87,41 @@ BrevalonAudioProcessor::~BrevalonAudioProcessor()
 
 juce::AudioProcessorValueTreeState::ParameterLayout BrevalonAudioProcessor::createParameterLayout()
 {
-    namespace P = ParameterIds;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    layout.add (std::make_unique<juce::AudioParameterBool> (makeId (P::power), "Power", true));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (makeId (P::mode), "Mode", juce::StringArray { "Soft", "Hard", "Punch" }, 2));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (makeId (P::input), "Input", linearRange (-24.0f, 24.0f), 0.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (makeId (P::shape), "Shape", linearRange (0.0f, 100.0f), 10.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (makeId (P::ceiling), "Ceiling", linearRange (-12.0f, 0.0f), -1.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (makeId (P::output), "Output", linearRange (-24.0f, 24.0f), -4.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (makeId (P::master), "Master", linearRange (-24.0f, 24.0f), 0.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (makeId (P::mix), "Mix", linearRange (0.0f, 100.0f), 100.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (makeId (P::edge), "Edge", linearRange (-100.0f, 100.0f), 0.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (makeId (P::lowProtect), "Low Protect", linearRange (0.0f, 100.0f), 50.0f));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (makeId (P::oversampling), "Oversampling", juce::StringArray { "Off", "2x", "4x", "8x" }, 2));
+    for (const auto& spec : parameterTable)
+    {
+        const juce::ParameterID id { spec.id, 1 };
+
+        switch (spec.kind)
+        {
+            case ParameterKind::toggle:
+                layout.add (std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue >= 0.5f));
+                break;
+
+            case ParameterKind::choice:
+            {
+                juce::StringArray choices;
+
+                for (const auto* choice : spec.choices)
+                    if (choice != nullptr)
+                        choices.add (choice);
+
+                layout.add (std::make_unique<juce::AudioParameterChoice> (id, spec.name, choices, juce::roundToInt (spec.defaultValue)));
+                break;
+            }
+
+            case ParameterKind::continuous:
+                layout.add (std::make_unique<juce::AudioParameterFloat> (id, spec.name, juce::NormalisableRange<float> { spec.minimum, spec.maximum, spec.step, 1.0f }, spec.defaultValue));
+                break;
+        }
+    }
+
     return layout;
 }
 
 //==============================================================================
-const juce::String BrevalonAudioProcessor::getName() const { return "Brevalon"; }
+const juce::String BrevalonAudioProcessor::getName() const { return productInfo.productName; }
 
 void BrevalonAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
@@ -93,7 +149,7 @@ void BrevalonAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, boo
 {
     auto controls = chainParameters.read();
     if (bypassed)
-        controls.power = 0.0f;
+        controls[Parameter::power] = 0.0f;
 
     const auto report = clipperChain.process (buffer, getTotalNumInputChannels(), controls);
 
@@ -225,9 +281,9 @@ void BrevalonAudioProcessor::loadFactoryPreset (const juce::String& name)
                                             const auto master = getPlainParameterValue (ParameterIds::master);
 
                                             for (const auto& [id, value] : FactoryPresets::getSettings (FactoryPresets::find (name)))
-                                                setParameterValue (id, value);
+                                                setPlainParameterValue (id, value);
 
-                                            setParameterValue (ParameterIds::master, master);
+                                            setPlainParameterValue (ParameterIds::master, master);
                                         }
 
                                         setCurrentPreset (name, false, false); });
@@ -270,7 +326,7 @@ bool BrevalonAudioProcessor::loadUserPreset (const juce::String& name)
                                                                  const ScopedModifiedTrackingSuppression suppression (*this);
                                                                  const auto master = getPlainParameterValue (ParameterIds::master);
                                                                  applyStateTree (tree, false);
-                                                                 setParameterValue (ParameterIds::master, master);
+                                                                 setPlainParameterValue (ParameterIds::master, master);
                                                              }
 
                                                              setCurrentPreset (name, true, false); });
@@ -316,7 +372,7 @@ bool BrevalonAudioProcessor::renameUserPreset (const juce::String& oldName, cons
     return true;
 }
 
-void BrevalonAudioProcessor::setParameterValue (const char* parameterID, float value)
+void BrevalonAudioProcessor::setPlainParameterValue (const juce::String& parameterID, float value)
 {
     if (auto* parameter = parameters.getParameter (parameterID))
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
@@ -359,14 +415,14 @@ juce::ValueTree BrevalonAudioProcessor::createStateTree() const
 
     {
         const juce::ScopedLock lock (presetInfoLock);
-        tree.setProperty ("uiCurrentPresetName", currentPresetName, nullptr);
-        tree.setProperty ("uiCurrentPresetIsUser", currentPresetIsUser, nullptr);
+        tree.setProperty (StateKeys::presetName, currentPresetName, nullptr);
+        tree.setProperty (StateKeys::presetIsUser, currentPresetIsUser, nullptr);
     }
 
-    tree.setProperty ("uiCurrentPresetModified", currentPresetModified.load(), nullptr);
-    tree.setProperty ("uiSavedWindowWidth", static_cast<double> (savedWindowWidth.load()), nullptr);
-    tree.setProperty ("uiSavedWindowHeight", static_cast<double> (savedWindowHeight.load()), nullptr);
-    tree.setProperty ("uiSavedWindowSizeSet", savedWindowSizeSet.load(), nullptr);
+    tree.setProperty (StateKeys::presetModified, currentPresetModified.load(), nullptr);
+    tree.setProperty (StateKeys::windowWidth, static_cast<double> (savedWindowWidth.load()), nullptr);
+    tree.setProperty (StateKeys::windowHeight, static_cast<double> (savedWindowHeight.load()), nullptr);
+    tree.setProperty (StateKeys::windowSizeSet, savedWindowSizeSet.load(), nullptr);
     return tree;
 }
 
@@ -377,12 +433,12 @@ void BrevalonAudioProcessor::applyStateTree (const juce::ValueTree& tree, bool r
 
     const juce::ScopedLock lock (getCallbackLock());
 
-    const auto name = tree.getProperty ("uiCurrentPresetName", "Presets").toString();
-    const bool isUser = tree.getProperty ("uiCurrentPresetIsUser", false);
-    const bool modified = tree.getProperty ("uiCurrentPresetModified", false);
-    const auto width = static_cast<float> (static_cast<double> (tree.getProperty ("uiSavedWindowWidth", static_cast<double> (savedWindowWidth.load()))));
-    const auto height = static_cast<float> (static_cast<double> (tree.getProperty ("uiSavedWindowHeight", static_cast<double> (savedWindowHeight.load()))));
-    const bool sizeSet = tree.getProperty ("uiSavedWindowSizeSet", savedWindowSizeSet.load());
+    const auto name = tree.getProperty (StateKeys::presetName, "Presets").toString();
+    const bool isUser = tree.getProperty (StateKeys::presetIsUser, false);
+    const bool modified = tree.getProperty (StateKeys::presetModified, false);
+    const auto width = static_cast<float> (static_cast<double> (tree.getProperty (StateKeys::windowWidth, static_cast<double> (savedWindowWidth.load()))));
+    const auto height = static_cast<float> (static_cast<double> (tree.getProperty (StateKeys::windowHeight, static_cast<double> (savedWindowHeight.load()))));
+    const bool sizeSet = tree.getProperty (StateKeys::windowSizeSet, savedWindowSizeSet.load());
 
     {
         // A copy, so that later parameter moves never write into the caller's tree (an undo

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ProductInfo.h"
+#include "common/ProductInfo.h"
 #include "dsp/ChainParameterReader.h"
 #include "dsp/ClipperChain.h"
 #include "dsp/MeterValues.h"
@@ -68,6 +68,10 @@ public:
     /** Plain (denormalised) value of a parameter; a missing ID reads as 0. Lock-free. */
     float getPlainParameterValue (const juce::String& parameterID) const;
 
+    /** Sets a parameter from a value in its own units, snapped and clamped to its range, and
+        tells the host. Does nothing for an unknown ID. Message thread (or a tool's only thread). */
+    void setPlainParameterValue (const juce::String& parameterID, float value);
+
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
     const ProductInfo& getProductInfo() const noexcept { return productInfo; }
 
@@ -115,7 +119,7 @@ public:
 
     /** Applies an undo snapshot for the running undo, redo or recording step, unless a host
         restored a project since that step began (the project then wins and the history goes).
-        False when nothing was applied. Message thread, from FullStateUndoAction. */
+        False when nothing was applied. Message thread, from the undo steps. */
     bool applyUndoSnapshot (const juce::ValueTree& state);
 
     /** The user preset files and the settings-file options; message thread. */
@@ -229,10 +233,6 @@ private:
 
     // Why the last failed preset operation failed, in plain words; message thread.
     juce::String lastPresetError;
-
-    /** Sets a parameter from a value in its own units, snapped and clamped to its range, and
-        tells the host. Does nothing for an unknown ID. */
-    void setParameterValue (const char* parameterID, float value);
 
     ProductInfo productInfo;
 

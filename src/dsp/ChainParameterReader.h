@@ -17,17 +17,6 @@ public:
     ChainControls read() const noexcept;
 
 private:
-    static float load (const std::atomic<float>* value) noexcept { return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f; }
-
-    const std::atomic<float>* power;
-    const std::atomic<float>* mode;
-    const std::atomic<float>* input;
-    const std::atomic<float>* shape;
-    const std::atomic<float>* ceiling;
-    const std::atomic<float>* output;
-    const std::atomic<float>* master;
-    const std::atomic<float>* mix;
-    const std::atomic<float>* edge;
-    const std::atomic<float>* lowProtect;
-    const std::atomic<float>* oversampling;
+    // In table order; null where the tree lacks the parameter.
+    std::array<const std::atomic<float>*, parameterCount> values {};
 };

@@ -13,6 +13,89 @@ float decibelsToGain (float decibels) noexcept { return decibels > -100.0f ? std
 
 float limit (float y, float ceiling) noexcept { return y < -ceiling ? -ceiling : std::min (ceiling, y); }
 
+// Band shaping around the curve: "edge" pushes the high band into it, "low protect" holds part of
+// the low band back from it and adds a smaller part back after it. Both controls arrive as 0 ... 1.
+constexpr float edgeWeight = 1.5f;
+constexpr float lowProtectHoldBack = 0.28f;
+constexpr float lowProtectAddBack = 0.2f;
+
+float shapedInput (float u, float edge, float hi, float lowProtect, float lo) noexcept
+{
+    return u + edgeWeight * edge * hi - lowProtectHoldBack * lowProtect * lo;
+}
+
+float lowAddBack (float lowProtect, float lo) noexcept { return lowProtectAddBack * lowProtect * lo; }
+
+// The wet sample mixed with the dry one, then master gain and power around the dry sample.
+float mixWithDry (float wet, float dry, float mix, float masterGain, float power) noexcept
+{
+    return (((wet - dry) * mix + dry) * masterGain - dry) * power + dry;
+}
+
+// Where a block's curve coefficients come from: one set for the whole block, or one per base-rate
+// sample. Both give the loops below one body.
+struct FixedCurve
+{
+    CurveParams params;
+    const CurveParams& at (size_t) const noexcept { return params; }
+};
+
+struct CurvePerSample
+{
+    const CurveParams* params;
+    const CurveParams& at (size_t i) const noexcept { return params[i]; }
+};
+
+// One sample through the curve of a fixed mode: curve, add-back, output gain and ceiling; `excess`
+// gets how far the ceiling cut. `i` is the base-rate sample whose coefficients apply.
+template <int modeIndex, typename Curve>
+float curveSample (float v, float addBack, float outputGain, float ceiling, const Curve& curve, size_t i, float& excess) noexcept
+{
+    const float y = (TransferCurve::apply<modeIndex> (v, curve.at (i)) + addBack) * outputGain;
+    const float z = limit (y, ceiling);
+    excess = std::abs (y - z);
+    return z;
+}
+
+// The same while a mode or oversampling switch crossfades: the old path's curve blended towards
+// the new one's by the blend's gain.
+template <typename Blend>
+float blendedSample (float v, float addBack, float outputGain, float ceiling, const Blend& curve, size_t i, float& excess) noexcept
+{
+    const float y = (TransferCurve::applyCurve (v, curve.fromParams[i], curve.fromMode) + addBack) * outputGain;
+    float z = limit (y, ceiling);
+    float e = std::abs (y - z);
+    if (curve.gains != nullptr)
+    {
+        const float yTo = (TransferCurve::applyCurve (v, curve.toParams[i], curve.toMode) + addBack) * outputGain;
+        const float zTo = limit (yTo, ceiling);
+        z += curve.gains[i] * (zTo - z);
+        e += curve.gains[i] * (std::abs (yTo - zTo) - e);
+    }
+    excess = e;
+    return z;
+}
+
+// The oversampled pass over one channel: `up` in place, controls held per base-rate sample.
+template <int modeIndex, int factor, typename Curve>
+void shapeOversampled (float* __restrict up,
+                       const float* __restrict addBack,
+                       const float* __restrict outputGain,
+                       const float* __restrict ceiling,
+                       float* __restrict excess,
+                       const Curve curve,
+                       int numSub) noexcept
+{
+    for (int k = 0; k < numSub; ++k)
+    {
+        const auto i = static_cast<size_t> (k / factor);
+        if constexpr (modeIndex < 0)
+            up[k] = blendedSample (up[k], addBack[k], outputGain[k], ceiling[k], curve, i, excess[k]);
+        else
+            up[k] = curveSample<modeIndex> (up[k], addBack[k], outputGain[k], ceiling[k], curve, i, excess[k]);
+    }
+}
+
 bool isNonFinite (float x) noexcept
 {
     std::uint32_t bits;
@@ -69,22 +152,52 @@ ClipperChain::ClipperChain() = default;
 ClipperChain::~ClipperChain() = default;
 
 //==============================================================================
-std::array<float, ClipperChain::numSmoothers> ClipperChain::mapControls (const ChainControls& c) noexcept
+const std::array<ClipperChain::SmootherSpec, ClipperChain::numSmoothers> ClipperChain::smootherSpecs = []
 {
-    return { decibelsToGain (c.input),
-             1.0f + 0.07f * c.shape,
-             decibelsToGain (c.output),
-             decibelsToGain (c.master),
-             0.01f * c.mix,
-             0.01f * c.edge,
-             0.01f * c.lowProtect,
-             decibelsToGain (c.ceiling),
-             c.power >= 0.5f ? 1.0f : 0.0f };
+    std::array<SmootherSpec, numSmoothers> specs {};
+    specs[inputGainSmoother] = { 0.02, [] (const ChainControls& c) noexcept
+                                 { return decibelsToGain (c[Parameter::input]); },
+                                 &ClipperChain::blockInputGain };
+    specs[shapeSmoother] = { 0.03, [] (const ChainControls& c) noexcept
+                             { return 1.0f + 0.07f * c[Parameter::shape]; },
+                             nullptr };
+    specs[outputGainSmoother] = { 0.03, [] (const ChainControls& c) noexcept
+                                  { return decibelsToGain (c[Parameter::output]); },
+                                  &ClipperChain::blockOutputGain };
+    specs[masterGainSmoother] = { 0.03, [] (const ChainControls& c) noexcept
+                                  { return decibelsToGain (c[Parameter::master]); },
+                                  &ClipperChain::blockMasterGain };
+    specs[mixSmoother] = { 0.03, [] (const ChainControls& c) noexcept
+                           { return 0.01f * c[Parameter::mix]; },
+                           &ClipperChain::blockMix };
+    specs[edgeSmoother] = { 0.04, [] (const ChainControls& c) noexcept
+                            { return 0.01f * c[Parameter::edge]; },
+                            &ClipperChain::blockEdge };
+    specs[lowProtectSmoother] = { 0.04, [] (const ChainControls& c) noexcept
+                                  { return 0.01f * c[Parameter::lowProtect]; },
+                                  &ClipperChain::blockLowProtect };
+    specs[ceilingSmoother] = { 0.02, [] (const ChainControls& c) noexcept
+                               { return decibelsToGain (c[Parameter::ceiling]); },
+                               &ClipperChain::blockCeiling };
+    specs[powerSmoother] = { 0.02, [] (const ChainControls& c) noexcept
+                             { return c[Parameter::power] >= 0.5f ? 1.0f : 0.0f; },
+                             &ClipperChain::blockPower };
+    return specs;
+}();
+
+std::array<float, ClipperChain::numSmoothers> ClipperChain::mapControls (const ChainControls& controls) noexcept
+{
+    std::array<float, numSmoothers> targets {};
+
+    for (size_t i = 0; i < targets.size(); ++i)
+        targets[i] = smootherSpecs[i].target (controls);
+
+    return targets;
 }
 
 int ClipperChain::oversamplingIndexOf (const ChainControls& controls) noexcept
 {
-    return std::clamp (static_cast<int> (std::lround (controls.oversampling)), 0, numOversamplingChoices - 1);
+    return std::clamp (static_cast<int> (std::lround (controls[Parameter::oversampling])), 0, numOversamplingChoices - 1);
 }
 
 const HalfBandOversampler* ClipperChain::getOversampler (int index) const noexcept
@@ -139,7 +252,7 @@ void ClipperChain::prepare (double newSampleRate, int maximumBlock, int numInput
     delayLength = std::max (maximumBlockSize + largestLatency + 8, minimumDelayLineLength);
     dryDelay.setSize (numChannels, delayLength);
 
-    activePath = { oversamplingIndexOf (controls), TransferCurve::clampMode (static_cast<int> (std::lround (controls.mode))) };
+    activePath = { oversamplingIndexOf (controls), TransferCurve::clampMode (static_cast<int> (std::lround (controls[Parameter::mode]))) };
     currentLatency = latencyForChoice (activePath.oversampling);
     fadeLength = std::max (1, static_cast<int> (std::floor (sampleRate * switchFadeSeconds)));
 
@@ -160,7 +273,7 @@ void ClipperChain::prepare (double newSampleRate, int maximumBlock, int numInput
     const auto targets = mapControls (controls);
     for (size_t i = 0; i < smoothers.size(); ++i)
     {
-        smoothers[i].reset (sampleRate, rampSeconds[i]);
+        smoothers[i].reset (sampleRate, smootherSpecs[i].rampSeconds);
         smoothers[i].setCurrentAndTargetValue (targets[i]);
     }
 
@@ -239,7 +352,7 @@ ClipperChain::BlockReport ClipperChain::process (juce::AudioBuffer<float>& buffe
     for (size_t i = 0; i < smoothers.size(); ++i)
         smoothers[i].setTargetValue (targets[i]);
 
-    PathChoice requested { oversamplingIndexOf (controls), TransferCurve::clampMode (static_cast<int> (std::lround (controls.mode))) };
+    PathChoice requested { oversamplingIndexOf (controls), TransferCurve::clampMode (static_cast<int> (std::lround (controls[Parameter::mode]))) };
     if (oversamplers[static_cast<size_t> (requested.oversampling)] == nullptr)
         requested.oversampling = 0;
 
@@ -441,30 +554,29 @@ void ClipperChain::processSlice (float* const* channels, int numActive, int numS
 //==============================================================================
 namespace
 {
-// Direct path after the filters, for a block whose curve coefficients do not change.
-template <int modeIndex>
-void shapeDirect (float* __restrict x,
-                  const float* __restrict u,
-                  const float* __restrict lo,
-                  const float* __restrict hi,
-                  const float* __restrict edge,
-                  const float* __restrict lowProtect,
-                  const float* __restrict outputGain,
-                  const float* __restrict ceiling,
-                  const float* __restrict mix,
-                  const float* __restrict masterGain,
-                  const float* __restrict power,
-                  float* __restrict excess,
-                  const CurveParams curve,
-                  int numSamples) noexcept
+// Direct path after the filters, in place on x. Kept out of line: inlined into renderDirect, the
+// loop loses its vectorisation with a fixed curve (the chain's rows in the benchmark).
+template <int modeIndex, typename Curve>
+[[gnu::noinline]] void shapeDirect (float* __restrict x,
+                                    const float* __restrict u,
+                                    const float* __restrict lo,
+                                    const float* __restrict hi,
+                                    const float* __restrict edge,
+                                    const float* __restrict lowProtect,
+                                    const float* __restrict outputGain,
+                                    const float* __restrict ceiling,
+                                    const float* __restrict mix,
+                                    const float* __restrict masterGain,
+                                    const float* __restrict power,
+                                    float* __restrict excess,
+                                    const Curve curve,
+                                    int numSamples) noexcept
 {
     for (int j = 0; j < numSamples; ++j)
     {
-        const float v = u[j] + 1.5f * edge[j] * hi[j] - 0.28f * lowProtect[j] * lo[j];
-        const float y = (TransferCurve::apply<modeIndex> (v, curve) + 0.2f * lowProtect[j] * lo[j]) * outputGain[j];
-        const float z = limit (y, ceiling[j]);
-        excess[j] = std::abs (y - z);
-        x[j] = (((z - x[j]) * mix[j] + x[j]) * masterGain[j] - x[j]) * power[j] + x[j];
+        const float v = shapedInput (u[j], edge[j], hi[j], lowProtect[j], lo[j]);
+        const float z = curveSample<modeIndex> (v, lowAddBack (lowProtect[j], lo[j]), outputGain[j], ceiling[j], curve, static_cast<size_t> (j), excess[j]);
+        x[j] = mixWithDry (z, x[j], mix[j], masterGain[j], power[j]);
     }
 }
 } // namespace
@@ -473,14 +585,13 @@ bool ClipperChain::fillControls (int numSamples, int modeIndex, int previousMode
 {
     // The smoothers are independent, so each can fill its own array in turn; a settled one gives
     // its target for every sample.
-    float* destinations[] = { blockInputGain.data(), nullptr, blockOutputGain.data(), blockMasterGain.data(), blockMix.data(), blockEdge.data(), blockLowProtect.data(), blockCeiling.data(), blockPower.data() };
-
     for (size_t i = 0; i < smoothers.size(); ++i)
     {
-        auto& smoother = smoothers[i];
-        float* destination = destinations[i];
-        if (destination == nullptr)
+        if (smootherSpecs[i].values == nullptr)
             continue;
+
+        auto& smoother = smoothers[i];
+        float* destination = (this->*smootherSpecs[i].values).data();
 
         if (! smoother.isSmoothing())
             std::fill (destination, destination + numSamples, smoother.getTargetValue());
@@ -586,18 +697,9 @@ void ClipperChain::renderDirect (float* const* channels, int numActive, int numS
         const float* __restrict hi = bandHi.getReadPointer (ch);
 
         if (curveConstant)
-            shapeDirect<modeIndex> (x, u, lo, hi, edge, lowProtect, outputGain, ceiling, mix, masterGain, power, excess, blockCurveParams[0], numSamples);
+            shapeDirect<modeIndex> (x, u, lo, hi, edge, lowProtect, outputGain, ceiling, mix, masterGain, power, excess, FixedCurve { blockCurveParams[0] }, numSamples);
         else
-        {
-            for (int j = 0; j < numSamples; ++j)
-            {
-                const float v = u[j] + 1.5f * edge[j] * hi[j] - 0.28f * lowProtect[j] * lo[j];
-                const float y = (TransferCurve::apply<modeIndex> (v, blockCurveParams[static_cast<size_t> (j)]) + 0.2f * lowProtect[j] * lo[j]) * outputGain[j];
-                const float z = limit (y, ceiling[j]);
-                excess[j] = std::abs (y - z);
-                x[j] = (((z - x[j]) * mix[j] + x[j]) * masterGain[j] - x[j]) * power[j] + x[j];
-            }
-        }
+            shapeDirect<modeIndex> (x, u, lo, hi, edge, lowProtect, outputGain, ceiling, mix, masterGain, power, excess, CurvePerSample { blockCurveParams.data() }, numSamples);
 
         clipExcess += laneSum (excess, numSamples);
     }
@@ -624,22 +726,9 @@ void ClipperChain::renderDirectBlended (const float* const* channels, float* con
 
         for (int j = 0; j < numSamples; ++j)
         {
-            const auto i = static_cast<size_t> (j);
-            const float v = u[j] + 1.5f * edge[j] * hi[j] - 0.28f * lowProtect[j] * lo[j];
-            const float addBack = 0.2f * lowProtect[j] * lo[j];
-            const float y = (TransferCurve::applyCurve (v, curve.fromParams[i], curve.fromMode) + addBack) * outputGain[j];
-            float z = limit (y, ceiling[j]);
-            float e = std::abs (y - z);
-            if (curve.gains != nullptr)
-            {
-                const float yTo = (TransferCurve::applyCurve (v, curve.toParams[i], curve.toMode) + addBack) * outputGain[j];
-                const float zTo = limit (yTo, ceiling[j]);
-                z += curve.gains[j] * (zTo - z);
-                e += curve.gains[j] * (std::abs (yTo - zTo) - e);
-            }
-            excess[j] = e;
-            const float dry = x[j];
-            result[j] = (((z - dry) * mix[j] + dry) * masterGain[j] - dry) * power[j] + dry;
+            const float v = shapedInput (u[j], edge[j], hi[j], lowProtect[j], lo[j]);
+            const float z = blendedSample (v, lowAddBack (lowProtect[j], lo[j]), outputGain[j], ceiling[j], curve, static_cast<size_t> (j), excess[j]);
+            result[j] = mixWithDry (z, x[j], mix[j], masterGain[j], power[j]);
         }
 
         clipExcess += laneSum (excess, numSamples);
@@ -692,8 +781,8 @@ void ClipperChain::renderOversampled (float* const* out, int numActive, int numS
 
         for (int j = 0; j < numSamples; ++j)
         {
-            shaped[j] = u[j] + 1.5f * edge[j] * hi[j] - 0.28f * lowProtect[j] * lo[j];
-            addBack[j] = 0.2f * lowProtect[j] * lo[j];
+            shaped[j] = shapedInput (u[j], edge[j], hi[j], lowProtect[j], lo[j]);
+            addBack[j] = lowAddBack (lowProtect[j], lo[j]);
         }
 
         // The oversampler's filters would carry an overflow on for their whole length.
@@ -735,45 +824,11 @@ void ClipperChain::renderOversampled (float* const* out, int numActive, int numS
                 heldAddBack[i * factor + f] = addBack[i];
 
         if constexpr (modeIndex < 0)
-        {
-            for (int k = 0; k < numSub; ++k)
-            {
-                const auto i = static_cast<size_t> (k / factor);
-                const float y = (TransferCurve::applyCurve (up[k], curve.fromParams[i], curve.fromMode) + heldAddBack[k]) * heldOutputGain[k];
-                float z = limit (y, heldCeiling[k]);
-                float e = std::abs (y - z);
-                if (curve.gains != nullptr)
-                {
-                    const float yTo = (TransferCurve::applyCurve (up[k], curve.toParams[i], curve.toMode) + heldAddBack[k]) * heldOutputGain[k];
-                    const float zTo = limit (yTo, heldCeiling[k]);
-                    z += curve.gains[i] * (zTo - z);
-                    e += curve.gains[i] * (std::abs (yTo - zTo) - e);
-                }
-                excess[k] = e;
-                up[k] = z;
-            }
-        }
+            shapeOversampled<modeIndex, factor> (up, heldAddBack, heldOutputGain, heldCeiling, excess, curve, numSub);
         else if (curveConstant)
-        {
-            const CurveParams params = blockCurveParams[0];
-            for (int k = 0; k < numSub; ++k)
-            {
-                const float y = (TransferCurve::apply<modeIndex> (up[k], params) + heldAddBack[k]) * heldOutputGain[k];
-                const float z = limit (y, heldCeiling[k]);
-                excess[k] = std::abs (y - z);
-                up[k] = z;
-            }
-        }
+            shapeOversampled<modeIndex, factor> (up, heldAddBack, heldOutputGain, heldCeiling, excess, FixedCurve { blockCurveParams[0] }, numSub);
         else
-        {
-            for (int k = 0; k < numSub; ++k)
-            {
-                const float y = (TransferCurve::apply<modeIndex> (up[k], blockCurveParams[static_cast<size_t> (k / factor)]) + heldAddBack[k]) * heldOutputGain[k];
-                const float z = limit (y, heldCeiling[k]);
-                excess[k] = std::abs (y - z);
-                up[k] = z;
-            }
-        }
+            shapeOversampled<modeIndex, factor> (up, heldAddBack, heldOutputGain, heldCeiling, excess, CurvePerSample { blockCurveParams.data() }, numSub);
 
         clipExcess += laneSum (excess, numSub) * subSampleWeight;
     }
@@ -797,7 +852,7 @@ void ClipperChain::renderOversampled (float* const* out, int numActive, int numS
         for (int j = 0; j < numSamples; ++j)
         {
             const float s = limit (wet[j], ceiling[j]);
-            result[j] = (((s - d[j]) * mix[j] + d[j]) * masterGain[j] - d[j]) * power[j] + d[j];
+            result[j] = mixWithDry (s, d[j], mix[j], masterGain[j], power[j]);
         }
     }
 }

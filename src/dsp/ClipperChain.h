@@ -89,9 +89,6 @@ public:
     const Smoother& getSmoother (SmootherIndex index) const noexcept { return smoothers[static_cast<size_t> (index)]; }
     const HalfBandOversampler* getOversampler (int index) const noexcept;
 
-    /** Ramp length in seconds of each smoother. */
-    static constexpr std::array<double, numSmoothers> rampSeconds { 0.02, 0.03, 0.03, 0.03, 0.03, 0.04, 0.04, 0.02, 0.02 };
-
     /** Smoother targets (the values the chain computes with) for a set of plain parameter values. */
     static std::array<float, numSmoothers> mapControls (const ChainControls& controls) noexcept;
 
@@ -173,6 +170,18 @@ private:
     std::array<Biquad<double>, maxChannels> dcHighPass;
     std::array<Biquad<float>, maxChannels> lowBand, highBand;
     std::array<Smoother, numSmoothers> smoothers;
+
+    /** What each smoother is: its ramp length, its target for a set of plain parameter values,
+        and the per-sample array it fills for a block (none for the shape, whose values become
+        curve coefficients). Indexed by SmootherIndex. */
+    struct SmootherSpec
+    {
+        double rampSeconds = 0.0;
+        float (*target) (const ChainControls&) noexcept = nullptr;
+        std::vector<float> ClipperChain::*values = nullptr;
+    };
+
+    static const std::array<SmootherSpec, numSmoothers> smootherSpecs;
 
     // Index 0 ("Off") stays empty; 1 ... 3 are built in prepare().
     std::array<std::unique_ptr<HalfBandOversampler>, numOversamplingChoices> oversamplers;

@@ -1,27 +1,37 @@
 #pragma once
 
+#include "common/Parameters.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <utility>
 
-/** The ten built-in presets. Values are in each parameter's own units; the choices are indices
-    ("mode": 0 Soft, 1 Hard, 2 Punch; "oversampling": 0 Off, 1 2x, 2 4x, 3 8x). A preset never
-    holds "master", and every one of them switches "power" on. */
+/** The ten built-in presets. Every preset switches "power" on and never holds "master"; its
+    columns are the other parameters in table order, in each parameter's own units (the choices as
+    indices). */
 class FactoryPresets
 {
 public:
+    /** The parameters a preset row holds, in table order. */
+    static constexpr int numColumns = parameterCount - 2;
+
+    static constexpr std::array<Parameter, numColumns> columns = []
+    {
+        std::array<Parameter, numColumns> result {};
+        std::size_t n = 0;
+
+        for (const auto& spec : parameterTable)
+            if (spec.parameter != Parameter::power && spec.parameter != Parameter::master)
+                result[n++] = spec.parameter;
+
+        return result;
+    }();
+
     struct Preset
     {
         const char* name;
-        float mode;
-        float input; // dB
-        float shape; // %
-        float ceiling; // dB
-        float output; // dB
-        float mix; // %
-        float edge; // %
-        float lowProtect; // %
-        float oversampling;
+        std::array<float, numColumns> values;
     };
 
     static constexpr int count = 10;
@@ -34,5 +44,5 @@ public:
     static const Preset& find (const juce::String& name);
 
     /** The settings a preset applies, in the order they are set: "power" first. */
-    static std::array<std::pair<const char*, float>, 10> getSettings (const Preset& preset);
+    static std::array<std::pair<const char*, float>, numColumns + 1> getSettings (const Preset& preset);
 };

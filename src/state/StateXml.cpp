@@ -1,6 +1,7 @@
 #include "state/StateXml.h"
 
-#include "core/ParameterIds.h"
+#include "common/Parameters.h"
+#include "state/StateKeys.h"
 
 #include <charconv>
 #include <cmath>
@@ -562,11 +563,11 @@ juce::Result StateXml::normaliseNumbers (juce::ValueTree& tree)
         }
     }
 
-    for (auto* id : { "uiSavedWindowWidth", "uiSavedWindowHeight" })
+    for (auto* id : StateKeys::numbers)
         if (const auto* value = tree.getPropertyPointer (id))
             tree.setProperty (id, leadingNumber (value->toString()), nullptr);
 
-    for (auto* id : { "uiCurrentPresetIsUser", "uiCurrentPresetModified", "uiSavedWindowSizeSet" })
+    for (auto* id : StateKeys::flags)
         if (const auto* value = tree.getPropertyPointer (id))
             tree.setProperty (id, flagValue (value->toString()), nullptr);
 

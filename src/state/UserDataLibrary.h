@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ProductInfo.h"
+#include "common/ProductInfo.h"
 #include "state/PresetLibrary.h"
 
 #include <juce_data_structures/juce_data_structures.h>

@@ -3,8 +3,8 @@
 
 #include "ParameterSettings.h"
 
+#include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "ui/shell/SettingsStore.h"
 

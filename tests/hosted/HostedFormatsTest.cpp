@@ -9,8 +9,8 @@
 #include "PluginLoader.h"
 #include "RenderJob.h"
 
+#include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
 #include "dsp/ClipperChain.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -116,6 +116,26 @@ TEST_P (HostedFormatTest, AcceptsMatchingLayoutsOnly)
     }
     EXPECT_TRUE (instance->checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
     EXPECT_FALSE (instance->checkBusesLayoutSupported (layoutOf (juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+}
+
+// Hosts list the plug-in's programs in their preset menus and validators reject an unnamed one:
+// the single program carries the product's name, and a host's rename leaves it so.
+TEST_P (HostedFormatTest, TheSingleProgramIsNamedAfterTheProduct)
+{
+    // JUCE's VST3 host reads program names through a program-change parameter, which JUCE's VST3
+    // wrapper adds only for more than one program; the plug-in's own program list is checked in
+    // the processor's tests.
+    if (juce::String (GetParam().format) == "VST3")
+        GTEST_SKIP() << "JUCE's VST3 host lists no single program";
+
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_EQ (instance->getNumPrograms(), 1);
+    EXPECT_EQ (instance->getProgramName (0), juce::String ("Brevalon"));
+
+    instance->setCurrentProgram (0);
+    EXPECT_EQ (instance->getCurrentProgram(), 0);
+    EXPECT_EQ (instance->getProgramName (0), juce::String ("Brevalon"));
 }
 
 TEST_P (HostedFormatTest, ElevenParametersInOrderWithTheProcessorsDefaultsAndTexts)

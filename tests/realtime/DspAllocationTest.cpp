@@ -2,8 +2,8 @@
 // this test binary. Kept out of the main unit-test binary so no other test runs under the
 // replaced allocator.
 
+#include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
 #include "support/ParameterTestSupport.h"
 
 #include <gtest/gtest.h>

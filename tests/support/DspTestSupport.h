@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
 #include "support/ParameterTestSupport.h"
 
 #include <gtest/gtest.h>

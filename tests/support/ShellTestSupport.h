@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ProductInfo.h"
+#include "common/ProductInfo.h"
 #include "state/PresettableProcessor.h"
 #include "ui/shell/MenuBar.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
 #include "state/PresetLibrary.h"
 #include "state/UserDataLibrary.h"
 #include "support/ParameterTestSupport.h"

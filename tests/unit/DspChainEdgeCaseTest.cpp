@@ -131,8 +131,8 @@ TEST (DspChain, OutputChannelsBeyondTheInputsAreCleared)
 {
     ClipperChain chain;
     ChainControls controls;
-    controls.power = 1.0f;
-    controls.mix = 100.0f;
+    controls[Parameter::power] = 1.0f;
+    controls[Parameter::mix] = 100.0f;
     chain.prepare (48000.0, 64, 1, controls);
 
     juce::Random random (9);

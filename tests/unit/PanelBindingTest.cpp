@@ -1,5 +1,5 @@
+#include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
 #include "support/PanelTestSupport.h"
 #include "ui/panel/BrevalonGUI.h"
 
@@ -150,7 +150,7 @@ TEST_F (PanelBinding, PowerButtonNeverTogglesItself)
 TEST_F (PanelBinding, TickAfterPowerGoesOffDimsHidesReadoutsAndDropsTheClipMeter)
 {
     panel.setMeterSource ([]
-                          { return BrevalonGUI::MeterValues { 0.5f, 0.5f, 0.5f, 0.5f, 0.8f }; });
+                          { return BrevalonGUI::MeterSnapshot { 0.5f, 0.5f, 0.5f, 0.5f, 0.8f }; });
 
     for (int i = 0; i < 40; ++i)
         panel.timerCallback();

@@ -1,5 +1,5 @@
+#include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
 #include "support/PanelTestSupport.h"
 #include "ui/panel/BrevalonGUI.h"
 
@@ -84,7 +84,7 @@ protected:
 
     BrevalonAudioProcessor processor;
     BrevalonGUI panel { processor };
-    BrevalonGUI::MeterValues meters { 0.9f, 0.7f, 0.8f, 0.6f, 0.5f };
+    BrevalonGUI::MeterSnapshot meters { 0.9f, 0.7f, 0.8f, 0.6f, 0.5f };
 };
 
 class PanelFixedLayerStates : public PanelFixedLayer,

@@ -1,5 +1,5 @@
+#include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
 #include "support/ImageTestSupport.h"
 #include "support/PanelTestSupport.h"
 #include "ui/panel/BrevalonGUI.h"
@@ -32,7 +32,7 @@ protected:
     {
         panel.setSize (1170, 710);
         panel.setMeterSource ([]
-                              { return BrevalonGUI::MeterValues { 0.9f, 0.7f, 0.8f, 0.6f, 0.5f }; });
+                              { return BrevalonGUI::MeterSnapshot { 0.9f, 0.7f, 0.8f, 0.6f, 0.5f }; });
     }
 
     // The centre section between the input column and the knob column, below the mode row and

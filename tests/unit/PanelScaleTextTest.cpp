@@ -44,7 +44,7 @@ protected:
     {
         panel.setSize (GetParam().width, GetParam().height);
         panel.setMeterSource ([]
-                              { return BrevalonGUI::MeterValues { 0.5f, 0.5f, 0.5f, 0.5f, 0.0f }; });
+                              { return BrevalonGUI::MeterSnapshot { 0.5f, 0.5f, 0.5f, 0.5f, 0.0f }; });
         image = renderPanel (panel);
     }
 

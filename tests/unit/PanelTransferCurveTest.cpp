@@ -1,5 +1,5 @@
+#include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
 #include "support/ParameterTestSupport.h"
 #include "ui/panel/BrevalonGUI.h"
 #include "ui/panel/TransferDisplay.h"
@@ -35,11 +35,11 @@ TEST_P (PanelTransferCurve, MatchesTheHandComputedPosition)
 {
     const auto& c = GetParam();
     ChainControls controls;
-    controls.input = c.inputDb;
-    controls.shape = c.shape;
-    controls.mode = static_cast<float> (c.mode);
-    controls.output = c.driveDb;
-    controls.ceiling = c.ceilingDb;
+    controls[Parameter::input] = c.inputDb;
+    controls[Parameter::shape] = c.shape;
+    controls[Parameter::mode] = static_cast<float> (c.mode);
+    controls[Parameter::output] = c.driveDb;
+    controls[Parameter::ceiling] = c.ceilingDb;
     const auto inputs = TransferDisplay::curveInputsFor (controls);
 
     EXPECT_NEAR (TransferDisplay::transferCurveY (c.x, inputs), c.expectedY, 2e-5f);
@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P (
 TEST (PanelTransferCurve, HardAtShape100RisesWithinTheMiddle14Percent)
 {
     ChainControls controls;
-    controls.shape = 100.0f;
-    controls.mode = 1.0f;
+    controls[Parameter::shape] = 100.0f;
+    controls[Parameter::mode] = 1.0f;
     const auto inputs = TransferDisplay::curveInputsFor (controls);
     const auto threshold = std::tanh (7.0f) / 7.0f;
     const auto halfSpan = threshold / 2.0f; // in x: u = 2x - 1 reaches +-T at 0.5 +- T/2
@@ -109,7 +109,7 @@ TEST (PanelTransferCurve, InputsComeFromTheKnobsAndTheMode)
     setPlainValue (processor, ParameterIds::mode, 1.0f);
     setPlainValue (processor, ParameterIds::master, -20.0f); // not part of the curve
 
-    const auto inputs = TransferDisplay::curveInputsOf (panel);
+    const auto inputs = panel.getCurveInputs();
     EXPECT_NEAR (inputs.inputGain, std::pow (10.0f, 6.0f / 20.0f), 1e-5f);
     EXPECT_EQ (inputs.mode, 1);
     // Hard at shape 40: k = 0.75 (1 + 0.07 x 40) + 1 = 3.85, threshold tanh (k) / k.
@@ -223,7 +223,7 @@ TEST_P (PanelTransferCurveAgainstChain, DrawnCurveHoldsEveryOutputSampleOfASlowS
     configureDirectPath (processor, c.mode, c.shape, c.inputDb, c.driveDb, c.ceilingDb);
     BrevalonGUI panel { processor };
     const auto output = runThrough (processor, sweep, 1.0f);
-    const auto inputs = TransferDisplay::curveInputsOf (panel);
+    const auto inputs = panel.getCurveInputs();
 
     float worst = 0.0f;
     size_t worstAt = 0;

@@ -3,8 +3,8 @@
 
 #include "support/ShellTestSupport.h"
 
+#include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
 #include "support/StateTestSupport.h"
 #include "ui/shell/MenuBar.h"
 

@@ -1,5 +1,5 @@
+#include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
 #include "state/FactoryPresets.h"
 #include "state/PresetLibrary.h"
 #include "state/UserDataLibrary.h"

@@ -1,11 +1,9 @@
 // The preset dialogs driven from the keyboard as a user drives them: the window manager activates
 // the dialog, the user types a name and presses Return. Needs a display with a window manager
 // (scripts/test.sh runs the tests under Xvfb with openbox).
-// Disabled for now: in about one run in three the name field never receives the keyboard after the
-// window manager activates the dialog, so the typed name goes nowhere. The focus hand-over on
-// activation still needs mending; run them with --gtest_also_run_disabled_tests.
 
 #include "support/ShellTestSupport.h"
+#include "support/XFocusClient.h"
 
 #include "ui/shell/MenuBar.h"
 
@@ -67,7 +65,7 @@ Opened requireNameDialog (const juce::String& title)
 }
 } // namespace
 
-TEST_F (DialogKeyboard, DISABLED_SaveDialogOpensWithTheNameSelectedAndTakesATypedName)
+TEST_F (DialogKeyboard, SaveDialogOpensWithTheNameSelectedAndTakesATypedName)
 {
     bar->showSavePresetDialog();
     const auto opened = requireNameDialog ("Save Preset");
@@ -90,7 +88,7 @@ TEST_F (DialogKeyboard, DISABLED_SaveDialogOpensWithTheNameSelectedAndTakesAType
     EXPECT_FALSE (fake.fileFor ("MyPreset").existsAsFile());
 }
 
-TEST_F (DialogKeyboard, DISABLED_RenameDialogOpensWithTheNameSelectedAndTakesATypedName)
+TEST_F (DialogKeyboard, RenameDialogOpensWithTheNameSelectedAndTakesATypedName)
 {
     fake.addUserPreset ("Drums", "drums");
     bar->showRenamePresetDialog ("Drums");
@@ -113,7 +111,7 @@ TEST_F (DialogKeyboard, DISABLED_RenameDialogOpensWithTheNameSelectedAndTakesATy
     EXPECT_TRUE (fake.fileFor ("Bus Glue").existsAsFile());
 }
 
-TEST_F (DialogKeyboard, DISABLED_TabMovesFromTheNameToTheButtons)
+TEST_F (DialogKeyboard, TabMovesFromTheNameToTheButtons)
 {
     bar->showSavePresetDialog();
     const auto opened = requireNameDialog ("Save Preset");
@@ -127,4 +125,68 @@ TEST_F (DialogKeyboard, DISABLED_TabMovesFromTheNameToTheButtons)
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     ASSERT_NE (focused, nullptr);
     EXPECT_EQ (focused, opened.dialog->getButton (0));
+}
+
+// The window manager takes the keyboard away and gives it back, and the application makes X round
+// trips (as JUCE's isShowing() does) before its event loop looks at the display again: the focus
+// event waits in Xlib's queue, unseen. The field must have the keyboard all the same.
+TEST_F (DialogKeyboard, ReactivationSeenOnlyByARoundTripStillGivesTheFieldTheKeyboard)
+{
+    XFocusClient otherApplication;
+    ASSERT_TRUE (otherApplication.isOpen());
+
+    bar->showSavePresetDialog();
+    const auto opened = requireNameDialog ("Save Preset");
+    ASSERT_NE (opened.field, nullptr);
+    auto* peer = waitForActivation (*opened.dialog);
+    ASSERT_NE (peer, nullptr);
+
+    // The keyboard goes away, seen by the application (the pokes make it read the display even if
+    // a round trip pulled the focus events off the socket). It ignores a loss while it does not
+    // count its window as focused, and the window manager may hand the keyboard straight back:
+    // then the window gets it back, seen, and the step is tried again.
+    bool sawTheKeyboardGo = false;
+
+    for (int attempt = 0; attempt < 5 && ! sawTheKeyboardGo; ++attempt)
+    {
+        otherApplication.focusOwnWindow();
+        otherApplication.poke (peer->getNativeHandle());
+        sawTheKeyboardGo = pumpUntil ([&opened]
+                                      { return ! opened.field->hasKeyboardFocus (false); },
+                                      500);
+
+        if (! sawTheKeyboardGo)
+        {
+            otherApplication.focusWindow (peer->getNativeHandle());
+            otherApplication.poke (peer->getNativeHandle());
+            pumpUntil ([&opened]
+                       { return opened.field->hasKeyboardFocus (false); },
+                       500);
+        }
+    }
+
+    // Staging depends on the window manager letting a second client move the keyboard; where it
+    // never lets go, the case cannot be set up (up to one run in three under openbox on a busy
+    // machine) and says so instead of failing.
+    if (! sawTheKeyboardGo)
+        GTEST_SKIP() << "the window manager kept the keyboard on the dialog; reactivation not staged";
+    pumpFor (200);
+
+    otherApplication.focusWindow (peer->getNativeHandle());
+
+    for (int i = 0; i < 20; ++i)
+    {
+        peer->isFocused();
+        juce::Thread::sleep (5);
+    }
+
+    ASSERT_TRUE (peer->isFocused());
+    pumpFor (300);
+    EXPECT_TRUE (opened.field->hasKeyboardFocus (false));
+
+    type (*peer, "My Bus Glue");
+    pressReturn (*peer);
+    pumpUntil ([this]
+               { return ! fake.calls.isEmpty(); });
+    EXPECT_EQ (fake.calls, juce::StringArray ({ "save My Bus Glue" }));
 }

@@ -1,5 +1,5 @@
+#include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
 #include "support/StateTestSupport.h"
 
 #include <juce_events/juce_events.h>

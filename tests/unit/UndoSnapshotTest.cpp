@@ -2,8 +2,8 @@
 // and the processor's state costs a few dozen bytes per snapshot.
 
 #include "state/UndoSnapshot.h"
+#include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // Windows tests run it under Wine to see that per-user files land in the user's roaming
 // application-data folder.
 
+#include "common/Parameters.h"
+#include "common/ProductInfo.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
-#include "core/ProductInfo.h"
 #include "ui/shell/SettingsStore.h"
 
 #include <iostream>
@@ -33,8 +33,7 @@ int save()
 {
     BrevalonAudioProcessor processor;
     for (const auto& [id, value] : presetValues)
-        if (auto* parameter = processor.getParameterTree().getParameter (id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        processor.setPlainParameterValue (id, value);
 
     if (! processor.saveUserPreset (presetName))
         return fail ("saveUserPreset failed");

@@ -5,8 +5,8 @@
 
 #include "PictureRequest.h"
 
+#include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
 #include "ui/panel/BrevalonGUI.h"
 
 #include <iostream>
@@ -83,7 +83,7 @@ bool applyParameter (BrevalonAudioProcessor& processor, const juce::String& id, 
         return false;
     }
 
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    processor.setPlainParameterValue (id, plain);
     return true;
 }
 
@@ -172,7 +172,7 @@ int main (int argc, char* argv[])
 
     if (auto* panel = findPanel (*subject))
     {
-        const BrevalonGUI::MeterValues meters { request->inputLeft, request->inputRight, request->outputLeft, request->outputRight, request->clipAmount };
+        const BrevalonGUI::MeterSnapshot meters { request->inputLeft, request->inputRight, request->outputLeft, request->outputRight, request->clipAmount };
         panel->setMeterSource ([meters]
                                { return meters; });
 

@@ -1,6 +1,6 @@
 #include "ParameterSettings.h"
 
-#include "core/ParameterIds.h"
+#include "common/Parameters.h"
 #include "state/PresetLibrary.h"
 
 #include <cerrno>
@@ -43,11 +43,9 @@ ParameterSettings::ParameterSettings (BrevalonAudioProcessor& referenceProcessor
 
 juce::String ParameterSettings::unitOf (const juce::String& parameterID)
 {
-    namespace P = ParameterIds;
-    if (parameterID == P::input || parameterID == P::ceiling || parameterID == P::output || parameterID == P::master)
-        return "dB";
-    if (parameterID == P::shape || parameterID == P::mix || parameterID == P::edge || parameterID == P::lowProtect)
-        return "%";
+    for (const auto& spec : parameterTable)
+        if (parameterID == spec.id)
+            return spec.unit;
     return {};
 }
 
@@ -102,7 +100,7 @@ juce::String ParameterSettings::loadPresetFile (const juce::File& file)
         // The file holds values in each parameter's own units; the range clamps them as a
         // preset load in the plug-in would.
         const auto value = static_cast<float> (static_cast<double> (param.getProperty ("value")));
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        reference.setPlainParameterValue (id, value);
     }
 
     if (applied == 0)
@@ -137,7 +135,7 @@ juce::String ParameterSettings::setPlainValue (juce::RangedAudioParameter& param
         {
             if (choice->choices[i].equalsIgnoreCase (text))
             {
-                parameter.setValueNotifyingHost (parameter.convertTo0to1 (static_cast<float> (i)));
+                reference.setPlainParameterValue (id, static_cast<float> (i));
                 return {};
             }
         }
@@ -148,9 +146,9 @@ juce::String ParameterSettings::setPlainValue (juce::RangedAudioParameter& param
     {
         const auto lower = text.toLowerCase();
         if (lower == "on" || lower == "1" || lower == "true" || lower == "yes")
-            parameter.setValueNotifyingHost (1.0f);
+            reference.setPlainParameterValue (id, 1.0f);
         else if (lower == "off" || lower == "0" || lower == "false" || lower == "no")
-            parameter.setValueNotifyingHost (0.0f);
+            reference.setPlainParameterValue (id, 0.0f);
         else
             return id + " cannot be '" + text + "'; valid: on, off";
         return {};
@@ -173,7 +171,7 @@ juce::String ParameterSettings::setPlainValue (juce::RangedAudioParameter& param
     if (value < range.start - slack || value > range.end + slack)
         return id + " must lie in " + rangeText + ", got " + text;
 
-    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+    reference.setPlainParameterValue (id, value);
     return {};
 }
 

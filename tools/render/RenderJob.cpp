@@ -10,8 +10,8 @@
 #include "RenderPlot.h"
 #include "WavFileWriter.h"
 
+#include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ParameterIds.h"
 
 #include <chrono>
 #include <cmath>
@@ -351,7 +351,7 @@ juce::String RenderJob::run (RenderReport& report, const Progress& progress)
 
         for (int index = 0; search.getState() == LoudnessTargetSearch::State::searching; ++index)
         {
-            inputGain->setValueNotifyingHost (inputGain->convertTo0to1 (static_cast<float> (search.nextGainDb())));
+            reference.setPlainParameterValue (ParameterIds::input, static_cast<float> (search.nextGainDb()));
             // Each render covers half of what is left of the bar: the number of renders is unknown.
             const double done = 1.0 - std::pow (0.5, index), share = std::pow (0.5, index + 1);
             if (auto error = renderAt (index, [&] (double f)
@@ -370,7 +370,7 @@ juce::String RenderJob::run (RenderReport& report, const Progress& progress)
             return targetFailure (search, *options.targetLufs, settings);
 
         // Leave the settings at the gain that reached the target, for the report and the plot.
-        inputGain->setValueNotifyingHost (inputGain->convertTo0to1 (static_cast<float> (best->gainDb)));
+        reference.setPlainParameterValue (ParameterIds::input, static_cast<float> (best->gainDb));
         if (hosted != nullptr)
             settings.applyTo (*hosted);
         kept = std::move (best);

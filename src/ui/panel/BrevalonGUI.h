@@ -3,6 +3,7 @@
 #include "core/BrevalonAudioProcessor.h"
 #include "ui/panel/PanelGraphics.h"
 #include "ui/panel/PanelPalette.h"
+#include "ui/panel/TransferDisplay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -121,8 +122,9 @@ public:
         juce::String text;
     };
 
-    /** Meter values as the panel shows them, each 0 ... 1. */
-    struct MeterValues
+    /** The meter values one frame shows, each 0 ... 1, read once per paint from the processor's
+        atomics (or the source set by setMeterSource). */
+    struct MeterSnapshot
     {
         float inputLeft = 0.0f;
         float inputRight = 0.0f;
@@ -162,7 +164,14 @@ public:
     float getClipDisplay() const noexcept { return clipDisplay; }
 
     /** A line thickness that scales with the panel: max (1, proportion x min (width, height)). */
-    float scaledThickness (float proportion) const noexcept;
+    float scaledThickness (float proportion) const noexcept { return getStyle().scaledThickness (proportion); }
+
+    /** The palette, the power state shown and the size, for the painters. */
+    PanelStyle getStyle() const noexcept { return { &palette, powerOn, getWidth(), getHeight() }; }
+
+    /** What the transfer display draws: the Input, Shape, Drive and Ceiling knob values and the
+        processor's mode, mapped as the chain maps them. */
+    TransferDisplay::CurveInputs getCurveInputs() const;
 
     BrevalonAudioProcessor& getProcessor() const noexcept { return processor; }
     juce::Slider& getKnob (int index) { return knobs[static_cast<size_t> (index)]; }
@@ -186,11 +195,11 @@ public:
     ContentAreas getContentAreas() const;
 
     /** The processor's meter values, or those of the source set by setMeterSource. */
-    MeterValues readMeters() const;
+    MeterSnapshot readMeters() const;
 
     /** Replaces where the meters read from (pictures and tests); an empty function restores the
         processor as the source. */
-    void setMeterSource (std::function<MeterValues()> source);
+    void setMeterSource (std::function<MeterSnapshot()> source);
 
     /** Lets paint keep the fixed parts of the picture in a cached image (the default) or draw
         everything directly on every frame; both give the same pixels. */
@@ -204,6 +213,11 @@ private:
     void setupKnob (juce::Slider& knob, const juce::String& knobName);
     void setupSegmentButton (juce::TextButton& button, const juce::String& text);
     void setupValueLabel (EditableValueLabel& label, std::function<void (const juce::String&)> callback);
+    // The parts of resized, in the order it calls them.
+    void layoutKnobColumn (juce::Rectangle<float> knobColumn);
+    void layoutCentre (juce::Rectangle<float> centre);
+    void layoutBottomRow (juce::Rectangle<float> bottom, float usableWidth);
+    void layoutMeterKnobs();
     void placeKnob (juce::Component& knob, juce::Rectangle<float> cell);
     void placeValueLabel (EditableValueLabel& label, juce::Rectangle<int> knobBounds, bool shapeVariant);
     void selectChoice (const char* parameterId, int index, const juce::String& transactionName);
@@ -244,7 +258,7 @@ private:
     bool powerOn = true; // the panel's copy of "power", refreshed by the timer
     float clipDisplay = 0.0f; // smoothed clip amount, 0 ... 1
     std::shared_ptr<juce::Drawable> logoDrawable;
-    std::function<MeterValues()> meterSource;
+    std::function<MeterSnapshot()> meterSource;
 
     // Backdrop, header and the fixed parts of the contents at the panel's size, drawn for
     // fixedLayerPowerOn; emptied by resized. Message thread only.

@@ -1,6 +1,5 @@
 #include "ui/panel/MeterDisplay.h"
 
-#include "ui/panel/BrevalonGUI.h"
 #include "ui/panel/PanelGraphics.h"
 
 #include <cmath>
@@ -8,11 +7,8 @@
 namespace
 {
 const juce::Colour barBackground { 0xff0c0e12 };
-const juce::Colour darkLine { 0x59000000 };
 const juce::Colour upperSegment { 0xffffbc2e };
 const juce::Colour topSegment { 0xffff5c2c };
-const juce::Colour sheenTop { 0x0affffff };
-const juce::Colour sheenBottom { 0x00ffffff };
 
 constexpr juce::uint8 glowAlpha = 0x57;
 
@@ -38,47 +34,26 @@ void paintBar (juce::Graphics& g, juce::Rectangle<float> bar, float corner, floa
 
     g.setColour (barBackground);
     g.fillRoundedRectangle (bar, corner);
-    g.setColour (darkLine);
+    g.setColour (PanelGraphics::darkLine());
     g.drawRoundedRectangle (bar, corner, thickness);
 }
 
 } // namespace
 
 //==============================================================================
-void MeterDisplay::paintSectionPanel (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, float cornerSize)
-{
-    const auto& palette = panel.getPalette();
-    const auto t = panel.scaledThickness (0.0014f);
-    const auto x = area.getX();
-    const auto y = area.getY();
-    const auto w = area.getWidth();
-    const auto h = area.getHeight();
-
-    PanelGraphics::fillRoundedVerticalGradient (g, area, cornerSize, palette.sectionColour.brighter (0.03f), palette.sectionColour.darker (0.02f));
-
-    g.setColour (palette.sectionOutlineColour);
-    g.drawRoundedRectangle (area, cornerSize, t);
-
-    g.setColour (darkLine);
-    g.drawRoundedRectangle (area.reduced (t), juce::jmax (0.0f, cornerSize - t), t);
-
-    g.setGradientFill (juce::ColourGradient (sheenTop, x + w / 2.0f, y, sheenBottom, x + w / 2.0f, y + 0.16f * h, false));
-    g.fillRoundedRectangle ({ x, y, w, juce::jmin (h, 0.16f * h) }, cornerSize);
-}
-
-void MeterDisplay::paintLevelMeter (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, float leftLevel, float rightLevel, const juce::String& title, PanelGraphics::Parts parts)
+void MeterDisplay::paintLevelMeter (juce::Graphics& g, const PanelStyle& style, juce::Rectangle<float> area, float leftLevel, float rightLevel, const juce::String& title, PanelGraphics::Parts parts)
 {
     const auto fixedParts = PanelGraphics::drawsFixed (parts);
     const auto liveParts = PanelGraphics::drawsLive (parts);
-    const auto& palette = panel.getPalette();
-    const auto powerOn = panel.isPowerOnShown();
+    const auto& palette = *style.palette;
+    const auto powerOn = style.powerOn;
     const auto x = area.getX();
     const auto y = area.getY();
     const auto w = area.getWidth();
     const auto h = area.getHeight();
 
     if (fixedParts)
-        paintSectionPanel (g, panel, area, 0.035f * h);
+        PanelGraphics::paintSectionPanel (g, style, area, 0.035f * h);
 
     const auto ix = x + 0.16f * w;
     const auto iw = juce::jmax (0.0f, 0.68f * w);
@@ -110,7 +85,7 @@ void MeterDisplay::paintLevelMeter (juce::Graphics& g, const BrevalonGUI& panel,
     if (! powerOn)
         leftLevel = rightLevel = 0.0f;
 
-    const auto q = panel.scaledThickness (0.0014f);
+    const auto q = style.scaledThickness (0.0014f);
     const auto sh = (barHeight - 15.0f * q) / static_cast<float> (levelSegments);
     const auto sw = bw - 0.04f * w;
 
@@ -119,7 +94,7 @@ void MeterDisplay::paintLevelMeter (juce::Graphics& g, const BrevalonGUI& panel,
     for (const auto& [barX, level] : bars)
     {
         if (fixedParts)
-            paintBar (g, { barX, barTop, bw, barHeight }, 0.18f * bw, panel.scaledThickness (0.0014f));
+            paintBar (g, { barX, barTop, bw, barHeight }, 0.18f * bw, style.scaledThickness (0.0014f));
 
         if (! liveParts)
             continue;
@@ -171,7 +146,7 @@ void MeterDisplay::paintLevelMeter (juce::Graphics& g, const BrevalonGUI& panel,
 
     // The texts end where the column ends; on the left they keep clear of the panel's two outline
     // lines, the widest ("-INF") squeezed a little more to fit rather than shortened.
-    const auto left = scaleTextLeft (area, panel.scaledThickness (0.0014f));
+    const auto left = scaleTextLeft (area, style.scaledThickness (0.0014f));
     const auto right = toInt (x + 0.16f * w);
 
     for (int k = 0; k < 6; ++k)
@@ -183,18 +158,18 @@ int MeterDisplay::scaleTextLeft (juce::Rectangle<float> area, float outlineThick
     return static_cast<int> (std::ceil (area.getX() + 2.0f * outlineThickness + 1.0f));
 }
 
-void MeterDisplay::paintClipMeter (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, float value, PanelGraphics::Parts parts)
+void MeterDisplay::paintClipMeter (juce::Graphics& g, const PanelStyle& style, juce::Rectangle<float> area, float value, PanelGraphics::Parts parts)
 {
     const auto fixedParts = PanelGraphics::drawsFixed (parts);
-    const auto& palette = panel.getPalette();
-    const auto powerOn = panel.isPowerOnShown();
+    const auto& palette = *style.palette;
+    const auto powerOn = style.powerOn;
     const auto x = area.getX();
     const auto y = area.getY();
     const auto w = area.getWidth();
     const auto h = area.getHeight();
 
     if (fixedParts)
-        paintSectionPanel (g, panel, area, 0.05f * h);
+        PanelGraphics::paintSectionPanel (g, style, area, 0.05f * h);
 
     if (! powerOn)
         value = 0.0f;
@@ -219,14 +194,14 @@ void MeterDisplay::paintClipMeter (juce::Graphics& g, const BrevalonGUI& panel, 
     const auto bh = 0.92f * r;
 
     if (fixedParts)
-        paintBar (g, { bx, by, bw, bh }, 0.1f * bw, panel.scaledThickness (0.0014f));
+        paintBar (g, { bx, by, bw, bh }, 0.1f * bw, style.scaledThickness (0.0014f));
 
     // Segments, scale and read-out change or may overlap: on a narrow meter the segments' fixed
     // inset reaches into the scale's text boxes, so the scale is drawn over them each frame.
     if (! PanelGraphics::drawsLive (parts))
         return;
 
-    const auto q = panel.scaledThickness (0.002f);
+    const auto q = style.scaledThickness (0.002f);
     const auto lit = litSegmentCount (value, clipSegments);
     const auto sh = (bh - 11.0f * q - 0.035f * h) / static_cast<float> (clipSegments);
 

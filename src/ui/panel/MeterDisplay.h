@@ -5,11 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class BrevalonGUI;
-
-/** The panel's segmented meters and the framed section panel they, the transfer display and the
-    brand block stand on. Stateless; message thread, inside the panel's paint. Colours follow the
-    panel's palette and power state, thicknesses the panel's size. */
+/** The panel's segmented meters. Stateless; message thread, inside the panel's paint. Colours
+    follow the style's palette and power state, thicknesses the panel's size. */
 class MeterDisplay
 {
 public:
@@ -18,13 +15,11 @@ public:
     static constexpr float levelBaseFactor = 0.92f;
     static constexpr float clipBaseFactor = 0.78f;
 
-    static void paintSectionPanel (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, float cornerSize);
-
     /** A stereo bar pair with title, channel letters and a 0 dB to -INF scale; levels 0 ... 1. */
-    static void paintLevelMeter (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, float leftLevel, float rightLevel, const juce::String& title, PanelGraphics::Parts parts = PanelGraphics::Parts::all);
+    static void paintLevelMeter (juce::Graphics& g, const PanelStyle& style, juce::Rectangle<float> area, float leftLevel, float rightLevel, const juce::String& title, PanelGraphics::Parts parts = PanelGraphics::Parts::all);
 
     /** The "CLIP AMOUNT" bar with its percent scale and read-out; value 0 ... 1. */
-    static void paintClipMeter (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, float value, PanelGraphics::Parts parts = PanelGraphics::Parts::all);
+    static void paintClipMeter (juce::Graphics& g, const PanelStyle& style, juce::Rectangle<float> area, float value, PanelGraphics::Parts parts = PanelGraphics::Parts::all);
 
     /** Where a level meter drawn into `area` puts its "L" and "R" letters: above their bars, in
         the band under the title. */

@@ -68,3 +68,26 @@ void PanelGraphics::fillRoundedVerticalGradient (juce::Graphics& g, juce::Rectan
     g.setGradientFill (gradient);
     g.fillPath (ends);
 }
+
+void PanelGraphics::paintSectionPanel (juce::Graphics& g, const PanelStyle& style, juce::Rectangle<float> area, float cornerSize)
+{
+    const auto& palette = *style.palette;
+    const auto t = style.scaledThickness (0.0014f);
+    const auto x = area.getX();
+    const auto y = area.getY();
+    const auto w = area.getWidth();
+    const auto h = area.getHeight();
+
+    fillRoundedVerticalGradient (g, area, cornerSize, palette.sectionColour.brighter (0.03f), palette.sectionColour.darker (0.02f));
+
+    g.setColour (palette.sectionOutlineColour);
+    g.drawRoundedRectangle (area, cornerSize, t);
+
+    g.setColour (darkLine());
+    g.drawRoundedRectangle (area.reduced (t), juce::jmax (0.0f, cornerSize - t), t);
+
+    const juce::Colour sheenTop { 0x0affffff };
+    const juce::Colour sheenBottom { 0x00ffffff };
+    g.setGradientFill (juce::ColourGradient (sheenTop, x + w / 2.0f, y, sheenBottom, x + w / 2.0f, y + 0.16f * h, false));
+    g.fillRoundedRectangle ({ x, y, w, juce::jmin (h, 0.16f * h) }, cornerSize);
+}

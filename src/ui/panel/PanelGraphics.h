@@ -1,6 +1,24 @@
 #pragma once
 
+#include "ui/panel/PanelPalette.h"
+
 #include <juce_graphics/juce_graphics.h>
+
+/** What the panel's painters need to know of the panel: its colours, whether it shows power on,
+    and its size, from which every line thickness follows. A copy taken for one paint. */
+struct PanelStyle
+{
+    const PanelPalette* palette = nullptr; // the panel's own, which outlives every paint
+    bool powerOn = true;
+    int width = 0; // pixels
+    int height = 0; // pixels
+
+    /** A line thickness that scales with the panel: max (1, proportion x min (width, height)). */
+    float scaledThickness (float proportion) const noexcept
+    {
+        return juce::jmax (1.0f, proportion * static_cast<float> (juce::jmin (width, height)));
+    }
+};
 
 /** Drawing helpers shared by the panel's painting routines. */
 class PanelGraphics
@@ -32,4 +50,10 @@ public:
         only the two rounded ends take the gradient path. This keeps the full-size plate and the
         section panels cheap at 30 frames a second. */
     static void fillRoundedVerticalGradient (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize, juce::Colour top, juce::Colour bottom);
+
+    /** The framed section panel that the meters, the transfer display and the brand block stand on. */
+    static void paintSectionPanel (juce::Graphics& g, const PanelStyle& style, juce::Rectangle<float> area, float cornerSize);
+
+    /** The dark line inside section panels and around meter bars. */
+    static juce::Colour darkLine() noexcept { return juce::Colour (0x59000000); }
 };

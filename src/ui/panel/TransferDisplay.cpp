@@ -2,8 +2,6 @@
 
 #include "dsp/ClipperChain.h"
 #include "dsp/TransferCurve.h"
-#include "ui/panel/BrevalonGUI.h"
-#include "ui/panel/MeterDisplay.h"
 
 #include <cmath>
 
@@ -27,7 +25,7 @@ const juce::PathStrokeType::EndCapStyle caps = juce::PathStrokeType::rounded;
 TransferDisplay::CurveInputs TransferDisplay::curveInputsFor (const ChainControls& controls)
 {
     const auto targets = ClipperChain::mapControls (controls);
-    const auto mode = TransferCurve::clampMode (static_cast<int> (std::lround (controls.mode)));
+    const auto mode = TransferCurve::clampMode (static_cast<int> (std::lround (controls[Parameter::mode])));
 
     CurveInputs inputs;
     inputs.inputGain = targets[ClipperChain::inputGainSmoother];
@@ -36,20 +34,6 @@ TransferDisplay::CurveInputs TransferDisplay::curveInputsFor (const ChainControl
     inputs.driveGain = targets[ClipperChain::outputGainSmoother];
     inputs.ceilingGain = targets[ClipperChain::ceilingSmoother];
     return inputs;
-}
-
-TransferDisplay::CurveInputs TransferDisplay::curveInputsOf (const BrevalonGUI& panel)
-{
-    const auto knobValue = [&panel] (int index)
-    { return static_cast<float> (panel.getKnob (index).getValue()); };
-
-    ChainControls controls;
-    controls.input = knobValue (BrevalonGUI::inputKnob);
-    controls.shape = knobValue (BrevalonGUI::shapeKnob);
-    controls.mode = static_cast<float> (panel.getProcessor().getModeIndex());
-    controls.output = knobValue (BrevalonGUI::driveKnob);
-    controls.ceiling = knobValue (BrevalonGUI::ceilingKnob);
-    return curveInputsFor (controls);
 }
 
 float TransferDisplay::transferCurveValue (float u, const CurveInputs& inputs)
@@ -65,10 +49,10 @@ float TransferDisplay::transferCurveY (float x, const CurveInputs& inputs)
     return 1.0f - (juce::jlimit (-1.0f, 1.0f, y) + 1.0f) / 2.0f;
 }
 
-void TransferDisplay::paintTransferDisplay (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, PanelGraphics::Parts parts)
+void TransferDisplay::paintTransferDisplay (juce::Graphics& g, const PanelStyle& style, juce::Rectangle<float> area, const CurveInputs& inputs, PanelGraphics::Parts parts)
 {
-    const auto& palette = panel.getPalette();
-    const auto powerOn = panel.isPowerOnShown();
+    const auto& palette = *style.palette;
+    const auto powerOn = style.powerOn;
 
     const auto x = area.getX();
     const auto y = area.getY();
@@ -91,7 +75,7 @@ void TransferDisplay::paintTransferDisplay (juce::Graphics& g, const BrevalonGUI
     // Everything up to the grid and the diagonal stays the same between frames.
     if (PanelGraphics::drawsFixed (parts))
     {
-        MeterDisplay::paintSectionPanel (g, panel, area, 0.04f * h);
+        PanelGraphics::paintSectionPanel (g, style, area, 0.04f * h);
 
         g.setColour ((powerOn ? palette.textColour : palette.dimTextColour).withAlpha (static_cast<juce::uint8> (0xcc)));
         g.setFont (boldFont (juce::jmax (1.0f, 0.32f * hb)));
@@ -103,7 +87,7 @@ void TransferDisplay::paintTransferDisplay (juce::Graphics& g, const BrevalonGUI
         g.setColour (graphBackground);
         g.fillRoundedRectangle (graph, 0.045f * D);
         g.setColour (graphOutline);
-        g.drawRoundedRectangle (graph, 0.045f * D, panel.scaledThickness (0.0017f));
+        g.drawRoundedRectangle (graph, 0.045f * D, style.scaledThickness (0.0017f));
 
         if (powerOn)
         {
@@ -132,7 +116,6 @@ void TransferDisplay::paintTransferDisplay (juce::Graphics& g, const BrevalonGUI
     if (! powerOn || ! PanelGraphics::drawsLive (parts))
         return;
 
-    const auto inputs = curveInputsOf (panel);
     juce::Path curve;
     curve.preallocateSpace (3 * (numCurvePoints + 3));
 
@@ -156,13 +139,13 @@ void TransferDisplay::paintTransferDisplay (juce::Graphics& g, const BrevalonGUI
     g.fillPath (underCurve);
 
     g.setColour (palette.accentColour.withAlpha (static_cast<juce::uint8> (0x2e)));
-    g.strokePath (curve, juce::PathStrokeType (panel.scaledThickness (0.011f), joints, caps));
+    g.strokePath (curve, juce::PathStrokeType (style.scaledThickness (0.011f), joints, caps));
     g.setColour (palette.accentColour);
-    g.strokePath (curve, juce::PathStrokeType (panel.scaledThickness (0.0034f), joints, caps));
+    g.strokePath (curve, juce::PathStrokeType (style.scaledThickness (0.0034f), joints, caps));
 
     g.setColour (palette.dimTextColour.withAlpha (static_cast<juce::uint8> (0x80)));
     g.setFont (boldFont (juce::jmax (1.0f, 0.06f * D)));
-    g.drawFittedText ("INPUT", toInt (fx), toInt (gy + 0.99f * D), toInt (E), toInt (0.028f * static_cast<float> (panel.getHeight())), juce::Justification::centred, 1);
+    g.drawFittedText ("INPUT", toInt (fx), toInt (gy + 0.99f * D), toInt (E), toInt (0.028f * static_cast<float> (style.height)), juce::Justification::centred, 1);
 
     {
         const auto bx = fx - 0.1f * E;

@@ -6,8 +6,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class BrevalonGUI;
-
 /** The centre section's graph of output against input level, modelled from the knob values with
     the signal chain's own code: its mapping of the controls and its transfer curves. It ignores
     edge, low protect, mix and master, and stays empty while the panel shows power off. Stateless;
@@ -32,9 +30,6 @@ public:
         ceiling count. */
     static CurveInputs curveInputsFor (const ChainControls& controls);
 
-    /** The Input, Shape, Drive and Ceiling knob values and the processor's mode. */
-    static CurveInputs curveInputsOf (const BrevalonGUI& panel);
-
     /** What the chain's direct path makes of an input sample u (after the input gain) with edge
         and low protect at 0: the curve, the drive gain and the ceiling. */
     static float transferCurveValue (float u, const CurveInputs& inputs);
@@ -42,6 +37,7 @@ public:
     /** Vertical position of the curve at x (0 ... 1 across the graph): 0 at the top, 1 at the bottom. */
     static float transferCurveY (float x, const CurveInputs& inputs);
 
-    /** The whole centre section: panel, captions, graph box and, while powered, grid and curve. */
-    static void paintTransferDisplay (juce::Graphics& g, const BrevalonGUI& panel, juce::Rectangle<float> area, PanelGraphics::Parts parts = PanelGraphics::Parts::all);
+    /** The whole centre section: panel, captions, graph box and, while powered, grid and the
+        curve for `inputs`. */
+    static void paintTransferDisplay (juce::Graphics& g, const PanelStyle& style, juce::Rectangle<float> area, const CurveInputs& inputs, PanelGraphics::Parts parts = PanelGraphics::Parts::all);
 };

@@ -64,7 +64,7 @@ void BrevalonAudioProcessorEditor::resized()
 {
     const auto width = getWidth();
     const auto height = getHeight();
-    const auto barHeight = static_cast<int> (std::lround (0.09f * static_cast<float> (height)));
+    const auto barHeight = static_cast<int> (std::lround (productInfo.menuBarHeightFraction * static_cast<float> (height)));
 
     menuBar.setBounds (0, 0, width, barHeight);
     controlPanel.setBounds (0, barHeight, width, height - barHeight);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/ProductInfo.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "core/ProductInfo.h"
 #include "ui/panel/BrevalonGUI.h"
 #include "ui/shell/MenuBar.h"
 
@@ -90,7 +90,7 @@ private:
     BrevalonGUI controlPanel;
     MenuBar menuBar;
     bool applyingWindowSize = false;
-    MenuBar::GuiScalePreset guiScalePreset = MenuBar::GuiScalePreset::percent100;
+    MenuBar::GuiScalePreset guiScalePreset = defaultGuiScalePreset;
     DisplayAreaProvider displayAreaProvider;
     bool sizedFromDisplay = false; // the size in force was computed, not restored from a saved one
     FirstShowWatcher firstShowWatcher { *this, [this]

@@ -6,7 +6,12 @@ namespace
 // the next.
 constexpr int textFieldFocusOrder = 1;
 constexpr int buttonFocusOrder = 2;
+
+// How soon after the window manager activates the dialog its field shows the caret, in ms.
+constexpr int activationCheckIntervalMs = 25;
 } // namespace
+
+DialogKeyboardFocus::~DialogKeyboardFocus() { stopTimer(); }
 
 void DialogKeyboardFocus::orderTextFieldsFirst (juce::AlertWindow& dialog)
 {
@@ -24,6 +29,9 @@ void DialogKeyboardFocus::orderTextFieldsFirst (juce::AlertWindow& dialog)
 
 void DialogKeyboardFocus::focusFirstTextField (juce::AlertWindow& dialog)
 {
+    watched = &dialog;
+    startTimer (activationCheckIntervalMs);
+
     if (auto* field = findFirstTextField (dialog))
     {
         field->grabKeyboardFocus();
@@ -32,6 +40,23 @@ void DialogKeyboardFocus::focusFirstTextField (juce::AlertWindow& dialog)
         // been given the keyboard yet, so that the first key typed replaces the offered text.
         field->selectAll();
     }
+}
+
+void DialogKeyboardFocus::timerCallback()
+{
+    if (watched == nullptr || ! watched->isCurrentlyModal (false))
+    {
+        stopTimer();
+        watched = nullptr;
+        return;
+    }
+
+    // Cheap while a component in the dialog has the keyboard; asks the X server only otherwise.
+    if (watched->hasKeyboardFocus (true))
+        return;
+
+    if (auto* peer = watched->getPeer(); peer != nullptr && peer->isFocused())
+        peer->getLastFocusedSubcomponent()->grabKeyboardFocus();
 }
 
 juce::TextEditor* DialogKeyboardFocus::findFirstTextField (juce::AlertWindow& dialog)

@@ -1,7 +1,6 @@
 #include "ui/shell/MenuBar.h"
 
 #include "state/PresetLibrary.h"
-#include "ui/shell/DialogKeyboardFocus.h"
 #include "ui/shell/GearIcon.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,8 +17,6 @@ bool containsIgnoringCase (const juce::StringArray& names, const juce::String& n
 {
     return names.contains (name, true);
 }
-
-const char* const displaySizeLabels[] = { "50%", "75%", "100%", "125%", "150%" };
 } // namespace
 
 //==============================================================================
@@ -186,8 +183,8 @@ juce::PopupMenu MenuBar::createSettingsMenu()
     menu.setLookAndFeel (&popupLookAndFeel);
     menu.addSectionHeader ("Display Size");
 
-    for (int i = 0; i < 5; ++i)
-        menu.addItem (displaySize50ItemId + i, displaySizeLabels[i], true, static_cast<int> (currentGuiScalePreset) == i);
+    for (const auto& size : displaySizes)
+        menu.addItem (displaySize50ItemId + static_cast<int> (size.preset), juce::String (size.percentText) + "%", true, size.preset == currentGuiScalePreset);
 
     menu.addSeparator();
     menu.addItem (makeDefaultItemId, "Make Default", true, autoSave);
@@ -196,29 +193,39 @@ juce::PopupMenu MenuBar::createSettingsMenu()
 
 void MenuBar::showSettingsMenu()
 {
+    ++settingsMenuShowCount;
+    showMenu ([this]
+              { return createSettingsMenu(); },
+              settingsButton,
+              2.8f,
+              130.0f,
+              &MenuBar::handleSettingsMenuResult);
+}
+
+void MenuBar::showMenu (const std::function<juce::PopupMenu()>& createMenu, juce::Component& target, float widthInBarHeights, float minimumWidth, void (MenuBar::*handleResult) (int))
+{
     const auto h = static_cast<float> (getHeight());
     popupLookAndFeel.updateSizes (h);
 
-    auto menu = createSettingsMenu();
+    auto menu = createMenu();
     const auto options = juce::PopupMenu::Options()
-                             .withTargetComponent (&settingsButton)
-                             .withMinimumWidth (roundAway (juce::jmax (2.8f * h, 130.0f)))
+                             .withTargetComponent (&target)
+                             .withMinimumWidth (roundAway (juce::jmax (widthInBarHeights * h, minimumWidth)))
                              .withStandardItemHeight (roundAway (0.33f * h));
 
     ++openMenus;
-    ++settingsMenuShowCount;
-    menu.showMenuAsync (options, [safeThis = juce::Component::SafePointer<MenuBar> (this)] (int result)
+    menu.showMenuAsync (options, [safeThis = juce::Component::SafePointer<MenuBar> (this), handleResult] (int result)
                         {
                             if (safeThis == nullptr)
                                 return;
 
                             --safeThis->openMenus;
-                            safeThis->handleSettingsMenuResult (result); });
+                            ((*safeThis).*handleResult) (result); });
 }
 
 void MenuBar::handleSettingsMenuResult (int itemId)
 {
-    if (itemId >= displaySize50ItemId && itemId < displaySize50ItemId + 5)
+    if (itemId >= displaySize50ItemId && itemId < displaySize50ItemId + static_cast<int> (displaySizes.size()))
     {
         const auto preset = static_cast<GuiScalePreset> (itemId - displaySize50ItemId);
         currentGuiScalePreset = preset;
@@ -298,23 +305,12 @@ void MenuBar::showPresetMenu()
     if (presettableProcessor == nullptr)
         return;
 
-    const auto h = static_cast<float> (getHeight());
-    popupLookAndFeel.updateSizes (h);
-
-    auto menu = createPresetMenu();
-    const auto options = juce::PopupMenu::Options()
-                             .withTargetComponent (&presetButton)
-                             .withMinimumWidth (roundAway (juce::jmax (4.0f * h, 180.0f)))
-                             .withStandardItemHeight (roundAway (0.33f * h));
-
-    ++openMenus;
-    menu.showMenuAsync (options, [safeThis = juce::Component::SafePointer<MenuBar> (this)] (int result)
-                        {
-                            if (safeThis == nullptr)
-                                return;
-
-                            --safeThis->openMenus;
-                            safeThis->handlePresetMenuResult (result); });
+    showMenu ([this]
+              { return createPresetMenu(); },
+              presetButton,
+              4.0f,
+              180.0f,
+              &MenuBar::handlePresetMenuResult);
 }
 
 void MenuBar::handlePresetMenuResult (int itemId)
@@ -429,7 +425,7 @@ void MenuBar::launchDialog (juce::AlertWindow& dialog, std::function<void (int)>
 
     DialogKeyboardFocus::orderTextFieldsFirst (dialog);
     dialog.enterModalState (true, onResult != nullptr ? juce::ModalCallbackFunction::create (std::move (onResult)) : nullptr, true);
-    DialogKeyboardFocus::focusFirstTextField (dialog);
+    dialogKeyboardFocus.focusFirstTextField (dialog);
 }
 
 void MenuBar::showSavePresetDialog()

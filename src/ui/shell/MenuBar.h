@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/ProductInfo.h"
+#include "common/ProductInfo.h"
 #include "state/PresettableProcessor.h"
+#include "ui/shell/DialogKeyboardFocus.h"
 #include "ui/shell/DialogLookAndFeel.h"
 #include "ui/shell/GuiScalePreset.h"
 #include "ui/shell/IconButton.h"
@@ -111,6 +112,11 @@ private:
     void timerCallback() override;
     void updateSettingsButtonVisibility();
 
+    /** Sizes the popup look to the bar, puts up the menu that createMenu makes under target, at
+        least max (widthInBarHeights x bar height, minimumWidth) wide, and hands the chosen item
+        to handleResult unless the bar is gone by then. */
+    void showMenu (const std::function<juce::PopupMenu()>& createMenu, juce::Component& target, float widthInBarHeights, float minimumWidth, void (MenuBar::*handleResult) (int));
+
     /** Gives the dialog our look, centres it and shows it modally; JUCE deletes it once the
         callback (if any) has run. */
     void launchDialog (juce::AlertWindow& dialog, std::function<void (int)> onResult);
@@ -128,7 +134,7 @@ private:
     IconButton presetButton { "Preset" };
     IconButton saveButton { "Save" };
     IconButton settingsButton { "Settings" };
-    GuiScalePreset currentGuiScalePreset = GuiScalePreset::percent100;
+    GuiScalePreset currentGuiScalePreset = defaultGuiScalePreset;
     bool settingsEnabled = false;
     std::function<void (GuiScalePreset)> onGuiScalePresetChanged;
     MenuBarLookAndFeel popupLookAndFeel;
@@ -138,6 +144,7 @@ private:
     // Dialogs and menus still open, so that closing the editor can take our look-and-feels
     // away from them before those are destroyed.
     juce::Array<juce::Component::SafePointer<juce::AlertWindow>> openDialogs;
+    DialogKeyboardFocus dialogKeyboardFocus;
     int openMenus = 0;
     int settingsMenuShowCount = 0;
 

@@ -120,9 +120,9 @@ GuiScalePreset SettingsStore::getDefaultGuiScalePreset()
     auto* file = getUserSettings();
 
     if (file == nullptr)
-        return GuiScalePreset::percent100;
+        return defaultGuiScalePreset;
 
-    const auto stored = file->getValue (defaultPresetKey, normaliseGuiScalePresetText ("100"));
+    const auto stored = file->getValue (defaultPresetKey, guiScalePresetToText (defaultGuiScalePreset));
     return guiScalePresetFromText (normaliseGuiScalePresetText (stored));
 }
 
@@ -139,67 +139,41 @@ bool SettingsStore::setDefaultGuiScalePreset (const juce::String& presetText)
 }
 
 //==============================================================================
-juce::String normaliseGuiScalePresetText (const juce::String& text)
+namespace
+{
+const DisplaySize* findDisplaySize (const juce::String& text)
 {
     const auto cleaned = text.trim().toLowerCase();
 
-    for (auto* accepted : { "50", "75", "100", "125", "150" })
-        if (cleaned == accepted)
-            return cleaned;
+    for (const auto& size : displaySizes)
+        if (cleaned == size.percentText)
+            return &size;
 
-    return "100";
+    return nullptr;
 }
 
-juce::String guiScalePresetToText (GuiScalePreset preset)
+const DisplaySize& displaySizeOf (GuiScalePreset preset)
 {
-    switch (preset)
-    {
-        case GuiScalePreset::percent50:
-            return "50";
-        case GuiScalePreset::percent75:
-            return "75";
-        case GuiScalePreset::percent100:
-            return "100";
-        case GuiScalePreset::percent125:
-            return "125";
-        case GuiScalePreset::percent150:
-            return "150";
-    }
+    for (const auto& size : displaySizes)
+        if (size.preset == preset)
+            return size;
 
-    return "100";
+    return displaySizes[static_cast<size_t> (defaultGuiScalePreset)];
 }
+} // namespace
+
+juce::String normaliseGuiScalePresetText (const juce::String& text)
+{
+    const auto* size = findDisplaySize (text);
+    return guiScalePresetToText (size != nullptr ? size->preset : defaultGuiScalePreset);
+}
+
+juce::String guiScalePresetToText (GuiScalePreset preset) { return displaySizeOf (preset).percentText; }
 
 GuiScalePreset guiScalePresetFromText (const juce::String& text)
 {
-    const auto cleaned = text.trim().toLowerCase();
-
-    if (cleaned == "50")
-        return GuiScalePreset::percent50;
-    if (cleaned == "75")
-        return GuiScalePreset::percent75;
-    if (cleaned == "125")
-        return GuiScalePreset::percent125;
-    if (cleaned == "150")
-        return GuiScalePreset::percent150;
-
-    return GuiScalePreset::percent100;
+    const auto* size = findDisplaySize (text);
+    return size != nullptr ? size->preset : defaultGuiScalePreset;
 }
 
-float guiScalePresetFactor (GuiScalePreset preset)
-{
-    switch (preset)
-    {
-        case GuiScalePreset::percent50:
-            return 0.5f;
-        case GuiScalePreset::percent75:
-            return 0.75f;
-        case GuiScalePreset::percent100:
-            return 1.0f;
-        case GuiScalePreset::percent125:
-            return 1.25f;
-        case GuiScalePreset::percent150:
-            return 1.5f;
-    }
-
-    return 1.0f;
-}
+float guiScalePresetFactor (GuiScalePreset preset) { return displaySizeOf (preset).factor; }

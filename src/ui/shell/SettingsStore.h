@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ProductInfo.h"
+#include "common/ProductInfo.h"
 #include "ui/shell/GuiScalePreset.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -65,13 +65,13 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsStore)
 };
 
-/** Trimmed and lower-cased; one of "50", "75", "100", "125", "150", else "100". */
+/** Trimmed and lower-cased; one of the display sizes' texts, else that of the default size. */
 juce::String normaliseGuiScalePresetText (const juce::String& text);
 
-/** The stored text of a preset; anything outside the five values gives "100". */
+/** The stored text of a preset; anything outside the display sizes gives the default's. */
 juce::String guiScalePresetToText (GuiScalePreset preset);
 
-/** Trimmed and lower-cased, then the matching preset; anything unknown gives percent100. */
+/** Trimmed and lower-cased, then the matching preset; anything unknown gives the default. */
 GuiScalePreset guiScalePresetFromText (const juce::String& text);
 
 /** The size factor applied to the base editor size; unknown values count as 1. */
