@@ -101,6 +101,36 @@ bool equalsIgnoringAsciiCase (const char* text, const char* lowerCase, size_t le
     return true;
 }
 
+/** JUCE writes a binary property as "<byte count>.<base64 text>" and allocates the count it reads before
+    decoding, so a hostile count would ask for any amount of memory. Only counts the text can actually
+    carry are passed on; anything else makes the document invalid. */
+enum class BinaryValue { notBinary, decoded, invalid };
+
+BinaryValue decodeBinaryValue (std::string_view value, juce::MemoryBlock& out)
+{
+    const auto dot = value.find ('.');
+
+    if (dot == std::string_view::npos)
+        return BinaryValue::notBinary;
+
+    size_t numBytes = 0;
+    const auto count = value.substr (0, dot);
+    const auto [end, error] = std::from_chars (count.data(), count.data() + count.size(), numBytes);
+
+    if (count.empty() || error != std::errc() || end != count.data() + count.size())
+        return BinaryValue::invalid;
+
+    // Six bits per character: the text after the dot bounds what it can hold.
+    const auto numChars = value.size() - dot - 1;
+
+    if (numBytes > numChars / 4 * 3 + 2)
+        return BinaryValue::invalid;
+
+    return out.fromBase64Encoding (juce::String::fromUTF8 (value.data(), static_cast<int> (value.size())))
+               ? BinaryValue::decoded
+               : BinaryValue::invalid;
+}
+
 juce::String toString (std::string_view text)
 {
     return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
@@ -378,13 +408,16 @@ private:
             if (propertyName.empty() || ! attributeNames.insert (propertyName).second)
                 return failWith ("repeated or empty attribute name");
 
-            const auto text = toString (value);
             juce::MemoryBlock binaryValue;
+            const auto decoded = binary ? decodeBinaryValue (value, binaryValue) : BinaryValue::notBinary;
 
-            if (binary && binaryValue.fromBase64Encoding (text))
+            if (decoded == BinaryValue::invalid)
+                return failWith ("binary attribute with a byte count its text cannot hold");
+
+            if (decoded == BinaryValue::decoded)
                 node.setProperty (juce::Identifier (toString (propertyName)), juce::var (binaryValue), nullptr);
             else
-                node.setProperty (juce::Identifier (toString (name)), text, nullptr);
+                node.setProperty (juce::Identifier (toString (name)), toString (value), nullptr);
         }
 
         if (stack.empty())

@@ -1,5 +1,6 @@
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
+#include "state/StateXml.h"
 #include "support/StateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,26 @@ TEST (StateBlob, ValidCharacterReferencesAreDecoded)
     EXPECT_EQ (processor.getCurrentPresetName(), juce::String::fromUTF8 ("Caf\xc3\xa9 \xf0\x9f\x8e\xb8!"));
 }
 
+TEST (StateXmlBinary, PropertiesJuceWroteReadBackByteForByte)
+{
+    for (const size_t numBytes : { size_t { 0 }, size_t { 1 }, size_t { 2 }, size_t { 3 }, size_t { 4 }, size_t { 257 } })
+    {
+        juce::MemoryBlock bytes (numBytes);
+        for (size_t i = 0; i < numBytes; ++i)
+            static_cast<juce::uint8*> (bytes.getData())[i] = static_cast<juce::uint8> (i * 37 + 11);
+
+        juce::ValueTree written ("PARAMETERS");
+        written.setProperty ("extra", bytes, nullptr);
+        const auto xml = written.toXmlString();
+
+        juce::ValueTree read;
+        ASSERT_TRUE (StateXml::readTree (xml.toRawUTF8(), xml.getNumBytesAsUTF8(), read).wasOk()) << xml;
+        const auto* readBytes = read.getProperty ("extra").getBinaryData();
+        ASSERT_NE (readBytes, nullptr) << xml;
+        EXPECT_EQ (*readBytes, bytes) << xml;
+    }
+}
+
 //==============================================================================
 struct RejectedBlob
 {
@@ -215,6 +236,10 @@ std::vector<RejectedBlob> rejectedBlobs()
         { "EntityDefinitions",
           makeBlob ("<!DOCTYPE PARAMETERS [<!ENTITY a \"&a;&a;\">]><PARAMETERS uiCurrentPresetName=\"&a;\"/>") },
         { "DeepNesting", makeBlob (nested (100000)) },
+        { "BinaryCountNegative", makeBlob ("<PARAMETERS base64:extra=\"-14.AAAA\"/>") },
+        { "BinaryCountBeyondMemory", makeBlob ("<PARAMETERS base64:extra=\"1099511627776.AAAA\"/>") },
+        { "BinaryCountBeyondItsText", makeBlob ("<PARAMETERS base64:extra=\"400000000.AAAA\"/>") },
+        { "BinaryCountNotANumber", makeBlob ("<PARAMETERS base64:extra=\"x1.AAAA\"/>") },
         { "InvalidUtf8", rawUtf8Blob ("<PARAMETERS uiCurrentPresetName=\"\xff\"/>") },
         { "TruncatedUtf8AtTheEnd", rawUtf8Blob ("<PARAMETERS/>\xe0") },
         { "Utf8LeadBeforeZero", rawUtf8Blob (leadBeforeZero, sizeof (leadBeforeZero) - 1) },
