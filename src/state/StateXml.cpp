@@ -104,7 +104,12 @@ bool equalsIgnoringAsciiCase (const char* text, const char* lowerCase, size_t le
 /** JUCE writes a binary property as "<byte count>.<base64 text>" and allocates the count it reads before
     decoding, so a hostile count would ask for any amount of memory. Only counts the text can actually
     carry are passed on; anything else makes the document invalid. */
-enum class BinaryValue { notBinary, decoded, invalid };
+enum class BinaryValue
+{
+    notBinary,
+    decoded,
+    invalid
+};
 
 BinaryValue decodeBinaryValue (std::string_view value, juce::MemoryBlock& out)
 {

@@ -237,10 +237,7 @@ void BrevalonGUI::paintKnobCaption (juce::Graphics& g, const KnobCaption& captio
 
 void BrevalonGUI::paintBrandBlock (juce::Graphics& g, juce::Rectangle<float> area)
 {
-    const auto x = area.getX();
-    const auto y = area.getY();
-    const auto w = area.getWidth();
-    const auto h = area.getHeight();
+    const auto [x, y, w, h] = PanelGraphics::boxOf (area);
 
     PanelGraphics::paintSectionPanel (g, getStyle(), area, 0.08f * h);
 

@@ -47,10 +47,7 @@ void MeterDisplay::paintLevelMeter (juce::Graphics& g, const PanelStyle& style, 
     const auto liveParts = PanelGraphics::drawsLive (parts);
     const auto& palette = *style.palette;
     const auto powerOn = style.powerOn;
-    const auto x = area.getX();
-    const auto y = area.getY();
-    const auto w = area.getWidth();
-    const auto h = area.getHeight();
+    const auto [x, y, w, h] = PanelGraphics::boxOf (area);
 
     if (fixedParts)
         PanelGraphics::paintSectionPanel (g, style, area, 0.035f * h);
@@ -163,10 +160,7 @@ void MeterDisplay::paintClipMeter (juce::Graphics& g, const PanelStyle& style, j
     const auto fixedParts = PanelGraphics::drawsFixed (parts);
     const auto& palette = *style.palette;
     const auto powerOn = style.powerOn;
-    const auto x = area.getX();
-    const auto y = area.getY();
-    const auto w = area.getWidth();
-    const auto h = area.getHeight();
+    const auto [x, y, w, h] = PanelGraphics::boxOf (area);
 
     if (fixedParts)
         PanelGraphics::paintSectionPanel (g, style, area, 0.05f * h);

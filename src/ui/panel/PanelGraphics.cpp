@@ -73,10 +73,7 @@ void PanelGraphics::paintSectionPanel (juce::Graphics& g, const PanelStyle& styl
 {
     const auto& palette = *style.palette;
     const auto t = style.scaledThickness (0.0014f);
-    const auto x = area.getX();
-    const auto y = area.getY();
-    const auto w = area.getWidth();
-    const auto h = area.getHeight();
+    const auto [x, y, w, h] = PanelGraphics::boxOf (area);
 
     fillRoundedVerticalGradient (g, area, cornerSize, palette.sectionColour.brighter (0.03f), palette.sectionColour.darker (0.02f));
 

@@ -20,10 +20,21 @@ struct PanelStyle
     }
 };
 
+/** An area's position and size, unpacked once for the proportional drawing code (pixels). */
+struct PanelBox
+{
+    float x, y, w, h;
+};
+
 /** Drawing helpers shared by the panel's painting routines. */
 class PanelGraphics
 {
 public:
+    static PanelBox boxOf (juce::Rectangle<float> area) noexcept
+    {
+        return { area.getX(), area.getY(), area.getWidth(), area.getHeight() };
+    }
+
     /** Which parts of the panel's picture a painting routine draws.
 
         Fixed parts depend only on the panel's size and power state (plate, texture, section

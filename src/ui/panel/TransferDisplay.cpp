@@ -54,10 +54,7 @@ void TransferDisplay::paintTransferDisplay (juce::Graphics& g, const PanelStyle&
     const auto& palette = *style.palette;
     const auto powerOn = style.powerOn;
 
-    const auto x = area.getX();
-    const auto y = area.getY();
-    const auto w = area.getWidth();
-    const auto h = area.getHeight();
+    const auto [x, y, w, h] = PanelGraphics::boxOf (area);
 
     const auto fx = x + 0.05f * w;
     const auto gw = juce::jmax (0.0f, 0.9f * w);

@@ -14,8 +14,9 @@
 #include <functional>
 
 /** The strip across the top of the editor: undo, redo, the presets button (named after the
-    current preset), save and the settings gear. It owns the presets menu and its dialogs, the
-    Settings menu with the display sizes, and the per-user settings store.
+    current preset), save and the settings gear. It owns the presets menu and its dialogs (their
+    flows live beside the preset library, in state/MenuBarPresetFlows.cpp), the Settings menu with
+    the display sizes, and the per-user settings store.
 
     Sees the processor only through PresettableProcessor; every command is a no-op while that is
     null. Message thread only. Every asynchronous menu, dialog and message callback holds a
@@ -120,6 +121,9 @@ private:
     /** Gives the dialog our look, centres it and shows it modally; JUCE deletes it once the
         callback (if any) has run. */
     void launchDialog (juce::AlertWindow& dialog, std::function<void (int)> onResult);
+    /** A warning-icon question with confirmText and "Cancel"; onConfirm runs on confirmText while
+        the bar and its processor are still there. */
+    void askToConfirm (const juce::String& title, const juce::String& question, const juce::String& confirmText, std::function<void (MenuBar&)> onConfirm);
     void showOverwriteDialog (const juce::String& name, std::function<void (MenuBar&)> onOverwrite);
     void overwriteByRename (const juce::String& oldName, const juce::String& newName);
     void showRenameSuccess (const juce::String& oldName, const juce::String& newName);
