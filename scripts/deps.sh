@@ -38,6 +38,7 @@ install_packages() {
 }
 
 source "$(dirname "${BASH_SOURCE[0]}")/archive.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/patched-copy.sh"
 
 fetch_juce() {
     if [ -f "$JUCE_DIR/.brevalon-ready" ]; then
@@ -66,29 +67,14 @@ fetch_juce() {
 
 # The unpacked tree stays exactly as Debian ships it. The patched copy keeps one path, so builds and
 # ccache keep their objects; its stamp holds the patch set's digest, and a changed set makes a new
-# copy, swapped in whole. Unchanged files keep their times, so only what the patches touch is
-# compiled again.
+# copy.
 PATCHED_JUCE_DIR="$JUCE_DIR-patched"
 patch_juce() {
     local patches=("$ROOT"/patches/juce/*.patch)
     local digest
     # Only the changes count, so a reworded header does not make a new copy.
     digest=$(for p in "${patches[@]}"; do sed -n '/^diff /,$p' "$p"; done | sha256sum | cut -c1-16)
-    local stamp="$PATCHED_JUCE_DIR/.brevalon-ready"
-    [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$digest" ] && return 0
-    say "copying JUCE and applying ${#patches[@]} patches"
-    local work
-    work=$(mktemp -d "$CACHE_ROOT/juce-patching.XXXXXX")
-    cp -a "$JUCE_DIR/." "$work/"
-    chmod 755 "$work"
-    for p in "${patches[@]}"; do
-        patch -d "$work" -p1 --forward --quiet < "$p" >&2 || { rm -rf "$work"; fail "patch JUCE" "$(basename "$p") does not apply"; }
-    done
-    echo "$digest" > "$work/.brevalon-ready"
-    rm -rf "$PATCHED_JUCE_DIR.old"
-    [ -d "$PATCHED_JUCE_DIR" ] && mv -T "$PATCHED_JUCE_DIR" "$PATCHED_JUCE_DIR.old"
-    mv -T "$work" "$PATCHED_JUCE_DIR" || fail "patch JUCE" "could not move the patched copy into place"
-    rm -rf "$PATCHED_JUCE_DIR.old"
+    patched_copy "$JUCE_DIR" "$PATCHED_JUCE_DIR" "$digest" "${patches[@]}"
 }
 
 install_packages

@@ -19,6 +19,7 @@ SOURCE_PACKAGES=(zlib libpng1.6 libjpeg-turbo libebur128)
 fail() { echo "windows deps: step '$1' failed: $2" >&2; exit 1; }
 say() { echo "windows deps: $*" >&2; }
 source "$ROOT/scripts/archive.sh"
+source "$ROOT/scripts/patched-copy.sh"
 
 juce_dir=$(bash "$ROOT/scripts/deps.sh" | tail -n 1) || fail "dependencies" "scripts/deps.sh failed"
 mkdir -p "$WIN_ROOT"
@@ -73,21 +74,7 @@ patch_juce() {
     local digest
     # The Linux tree's stamp names its own patch set, so a change there makes a new copy here too.
     digest=$( (basename "$juce_dir"; cat "$juce_dir/.brevalon-ready"; cat "${patches[@]}") | sha256sum | cut -c1-16)
-    local stamp="$WIN_ROOT/juce/.brevalon-ready"
-    [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$digest" ] && return 0
-    say "copying JUCE and applying ${#patches[@]} patches"
-    rm -rf "$WIN_ROOT/juce-patching" "$WIN_ROOT/juce.old"
-    cp -a "$juce_dir" "$WIN_ROOT/juce-patching"
-    rm -f "$WIN_ROOT/juce-patching/.brevalon-ready"
-    for p in "${patches[@]}"; do
-        patch -d "$WIN_ROOT/juce-patching" -p1 --forward --quiet < "$p" >&2 \
-            || fail "patch JUCE" "$(basename "$p") does not apply"
-    done
-    echo "$digest" > "$WIN_ROOT/juce-patching/.brevalon-ready"
-    # Swapped in whole, so a build reading the old copy meanwhile does not see it half made.
-    [ -d "$WIN_ROOT/juce" ] && mv -T "$WIN_ROOT/juce" "$WIN_ROOT/juce.old"
-    mv -T "$WIN_ROOT/juce-patching" "$WIN_ROOT/juce"
-    rm -rf "$WIN_ROOT/juce.old"
+    patched_copy "$juce_dir" "$WIN_ROOT/juce" "$digest" "${patches[@]}"
 }
 
 toolchain_args() {
