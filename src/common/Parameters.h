@@ -91,17 +91,16 @@ inline constexpr const char* edge = specOf (Parameter::edge).id;
 inline constexpr const char* lowProtect = specOf (Parameter::lowProtect).id;
 inline constexpr const char* oversampling = specOf (Parameter::oversampling).id;
 
-inline constexpr const char* all[] = { power, mode, input, shape, ceiling, output, master, mix, edge, lowProtect, oversampling };
-inline constexpr int count = parameterCount;
-
-constexpr bool listFollowsTheTable() noexcept
+/** Every ID in table order. */
+inline constexpr auto all = []
 {
-    for (std::size_t i = 0; i < std::size (all); ++i)
-        if (all[i] != parameterTable[i].id)
-            return false;
+    std::array<const char*, parameterCount> ids {};
 
-    return std::size (all) == std::size (parameterTable);
-}
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        ids[i] = parameterTable[i].id;
 
-static_assert (listFollowsTheTable(), "the IDs in table order");
+    return ids;
+}();
+
+inline constexpr int count = parameterCount;
 } // namespace ParameterIds

@@ -67,7 +67,7 @@ TEST (ParameterSet, HostOrderIsCreationOrder)
     {
         auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (params[i]);
         ASSERT_NE (withId, nullptr);
-        EXPECT_EQ (withId->getParameterID(), juce::String (ParameterIds::all[i])) << "index " << i;
+        EXPECT_EQ (withId->getParameterID(), juce::String (ParameterIds::all[static_cast<size_t> (i)])) << "index " << i;
     }
 }
 

@@ -44,7 +44,7 @@ bool applyParameter (BrevalonAudioProcessor& processor, const juce::String& id, 
 
     if (parameter == nullptr)
     {
-        error = "no parameter '" + id + "'; the IDs are " + juce::StringArray (ParameterIds::all, ParameterIds::count).joinIntoString (", ");
+        error = "no parameter '" + id + "'; the IDs are " + juce::StringArray (ParameterIds::all.data(), ParameterIds::count).joinIntoString (", ");
         return false;
     }
 
