@@ -125,7 +125,7 @@ TEST_P (HostedFormatTest, TheSingleProgramIsNamedAfterTheProduct)
     // JUCE's VST3 host reads program names through a program-change parameter, which JUCE's VST3
     // wrapper adds only for more than one program; the plug-in's own program list is checked in
     // the processor's tests.
-    if (juce::String (GetParam().format) == "VST3")
+    if (isVst3())
         GTEST_SKIP() << "JUCE's VST3 host lists no single program";
 
     auto instance = load();
