@@ -8,17 +8,7 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 PEER_PACKAGES=(lsp-plugins-lv2 x42-plugins zam-plugins)
-missing=()
-for p in "${PEER_PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq >&2 || step_failed "apt-get update" "could not refresh the package lists"
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >&2 \
-        || step_failed "install peers" "apt-get could not install: ${missing[*]}"
-fi
+install_missing_packages "install peers" "${PEER_PACKAGES[@]}"
 
 bash "$BREVALON_ROOT/scripts/build.sh" brevalon_peers_bench
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-/** The eleven parameters, declared once: the layout hosts see, the chain's reader, the factory
+/** The parameters, declared once: the layout hosts see, the chain's reader, the factory
     presets, the panel's read-outs and the tools all derive from this table. */
 enum class Parameter
 {
@@ -17,7 +17,8 @@ enum class Parameter
     mix,
     edge,
     lowProtect,
-    oversampling
+    oversampling,
+    truePeak
 };
 
 enum class ParameterKind
@@ -42,7 +43,8 @@ struct ParameterSpec
 };
 
 // clang-format off
-/** In creation order, which is also the order hosts list them in. */
+/** In creation order, which is also the order hosts list them in. New parameters go at the end:
+    hosts address automation by position as well as by id. */
 inline constexpr ParameterSpec parameterTable[] = {
     //  parameter                 id              name            kind                         min      max     step   default  unit  choices
     { Parameter::power,        "power",        "Power",        ParameterKind::toggle,       0.0f,    1.0f,   0.0f,   1.0f,    "",   {} },
@@ -56,6 +58,7 @@ inline constexpr ParameterSpec parameterTable[] = {
     { Parameter::edge,         "edge",         "Edge",         ParameterKind::continuous, -100.0f, 100.0f,   0.01f,  0.0f,    "%",  {} },
     { Parameter::lowProtect,   "lowProtect",   "Low Protect",  ParameterKind::continuous,   0.0f,  100.0f,   0.01f, 50.0f,    "%",  {} },
     { Parameter::oversampling, "oversampling", "Oversampling", ParameterKind::choice,       0.0f,    3.0f,   0.0f,   2.0f,    "",   { "Off", "2x", "4x", "8x" } },
+    { Parameter::truePeak,     "truePeak",     "True Peak",    ParameterKind::choice,       0.0f,    1.0f,   0.0f,   0.0f,    "",   { "Off", "On" } },
 };
 // clang-format on
 
@@ -90,6 +93,7 @@ inline constexpr const char* mix = specOf (Parameter::mix).id;
 inline constexpr const char* edge = specOf (Parameter::edge).id;
 inline constexpr const char* lowProtect = specOf (Parameter::lowProtect).id;
 inline constexpr const char* oversampling = specOf (Parameter::oversampling).id;
+inline constexpr const char* truePeak = specOf (Parameter::truePeak).id;
 
 /** Every ID in table order. */
 inline constexpr auto all = []

@@ -444,7 +444,16 @@ void BrevalonAudioProcessor::applyStateTree (const juce::ValueTree& tree, bool r
         // A copy, so that later parameter moves never write into the caller's tree (an undo
         // snapshot, say).
         const ScopedModifiedTrackingSuppression suppression (*this);
-        parameters.replaceState (tree.createCopy());
+        auto copy = tree.createCopy();
+
+        // A state or preset from before a parameter existed holds nothing for it: the parameter
+        // takes its default, written out so that the next save records it.
+        static const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value");
+        for (const auto& spec : parameterTable)
+            if (! copy.getChildWithProperty (idKey, spec.id).isValid())
+                copy.appendChild (juce::ValueTree (paramType, { { idKey, spec.id }, { valueKey, spec.defaultValue } }), nullptr);
+
+        parameters.replaceState (copy);
     }
 
     if (restorePresetInfo)

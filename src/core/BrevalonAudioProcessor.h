@@ -24,7 +24,7 @@ public:
     BrevalonAudioProcessor();
     ~BrevalonAudioProcessor() override;
 
-    /** The eleven parameters, in the order hosts see them. */
+    /** The parameters, in the order hosts see them. */
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     //==============================================================================

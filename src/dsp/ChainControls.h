@@ -4,7 +4,7 @@
 
 #include <array>
 
-/** Plain (denormalised) values of the eleven parameters as one block reads them. A parameter
+/** Plain (denormalised) values of the parameters as one block reads them. A parameter
     that cannot be read stays 0: gain 1 for the decibel controls, power off, Soft, no oversampling. */
 struct ChainControls
 {

@@ -200,6 +200,8 @@ int ClipperChain::oversamplingIndexOf (const ChainControls& controls) noexcept
     return std::clamp (static_cast<int> (std::lround (controls[Parameter::oversampling])), 0, numOversamplingChoices - 1);
 }
 
+bool ClipperChain::truePeakOf (const ChainControls& controls) noexcept { return controls[Parameter::truePeak] >= 0.5f; }
+
 const HalfBandOversampler* ClipperChain::getOversampler (int index) const noexcept
 {
     return juce::isPositiveAndBelow (index, numOversamplingChoices) ? oversamplers[static_cast<size_t> (index)].get() : nullptr;
@@ -212,6 +214,11 @@ int ClipperChain::latencyForChoice (int oversamplingIndex) const noexcept
 
     const auto* oversampler = oversamplers[static_cast<size_t> (std::min (oversamplingIndex, numOversamplingChoices - 1))].get();
     return oversampler != nullptr ? static_cast<int> (std::lround (oversampler->getLatencyInSamples())) : 0;
+}
+
+int ClipperChain::latencyForChoice (int oversamplingIndex, bool truePeak) const noexcept
+{
+    return latencyForChoice (oversamplingIndex) + (truePeak ? truePeakLatency : 0);
 }
 
 //==============================================================================
@@ -230,7 +237,7 @@ void ClipperChain::prepare (double newSampleRate, int maximumBlock, int numInput
         oversamplers[i]->prepare (numChannels, static_cast<int> (i), maximumBlockSize);
     }
 
-    for (auto* buffer : { &bandU, &bandLo, &bandHi, &shapedBuffer, &addBackBuffer, &wetBuffer, &alignedDryBuffer, &fadeBuffer })
+    for (auto* buffer : { &bandU, &bandLo, &bandHi, &shapedBuffer, &addBackBuffer, &wetBuffer, &alignedDryBuffer, &fadeWetBuffer, &fadeBuffer })
     {
         buffer->setSize (numChannels, maximumBlockSize);
         buffer->clear();
@@ -241,19 +248,37 @@ void ClipperChain::prepare (double newSampleRate, int maximumBlock, int numInput
     blockPreviousCurveParams.assign (blockEntries, CurveParams {});
     for (auto* array : { &blockOutputGain, &blockMasterGain, &blockMix, &blockCeiling, &blockPower, &blockInputGain, &blockEdge, &blockLowProtect, &blockFadeGain })
         array->assign (blockEntries, 0.0f);
-    for (auto* array : { &subAddBack, &subOutputGain, &subCeiling, &subExcess })
+    for (auto* array : { &subOutputGain, &subCeiling, &subExcess })
         array->assign (blockEntries * 8, 0.0f);
+
+    for (size_t i = 0; i < oversamplers.size(); ++i)
+    {
+        samplePeakLimiters[i].prepare (sampleRate);
+        truePeakLimiters[i].prepare (sampleRate, maximumBlockSize);
+
+        // The held add-back repeats each base-rate sample `factor` times, which itself delays it
+        // by (factor - 1) / 2 highest-rate samples.
+        const auto* oversampler = oversamplers[i].get();
+        const int factor = 1 << i;
+        addBackDelay[i] = oversampler != nullptr ? std::max (0, oversampler->getUpLatencyInHighRateSamples() - (factor - 1) / 2) : 0;
+        for (auto& history : addBackHistory[i])
+            history.assign (static_cast<size_t> (addBackDelay[i]), 0.0f);
+    }
+    truePeakLatency = truePeakLimiters[0].getLatency();
+
+    const int longestAddBackDelay = *std::max_element (addBackDelay.begin(), addBackDelay.end());
+    subAddBack.assign (blockEntries * 8 + static_cast<size_t> (longestAddBackDelay), 0.0f);
 
     int largestLatency = 0;
     for (const auto& oversampler : oversamplers)
         if (oversampler != nullptr)
             largestLatency = std::max (largestLatency, static_cast<int> (std::ceil (oversampler->getLatencyInSamples())));
 
-    delayLength = std::max (maximumBlockSize + largestLatency + 8, minimumDelayLineLength);
+    delayLength = std::max (maximumBlockSize + largestLatency + truePeakLatency + 8, minimumDelayLineLength);
     dryDelay.setSize (numChannels, delayLength);
 
-    activePath = { oversamplingIndexOf (controls), TransferCurve::clampMode (static_cast<int> (std::lround (controls[Parameter::mode]))) };
-    currentLatency = latencyForChoice (activePath.oversampling);
+    activePath = { oversamplingIndexOf (controls), TransferCurve::clampMode (static_cast<int> (std::lround (controls[Parameter::mode]))), truePeakOf (controls) };
+    currentLatency = latencyForPath (activePath);
     fadeLength = std::max (1, static_cast<int> (std::floor (sampleRate * switchFadeSeconds)));
 
     // The DC high-pass is designed and run in double; the band filters keep the float design.
@@ -289,9 +314,8 @@ void ClipperChain::resetSignalState() noexcept
         for (auto& filter : *bank)
             filter.reset();
 
-    for (auto& oversampler : oversamplers)
-        if (oversampler != nullptr)
-            oversampler->reset();
+    for (int i = 0; i < numOversamplingChoices; ++i)
+        resetPath (i);
 
     dryDelay.clear();
     writePosition = 0;
@@ -299,6 +323,19 @@ void ClipperChain::resetSignalState() noexcept
     previousPath = activePath;
     fading = false;
     fadePosition = 0;
+}
+
+void ClipperChain::resetPath (int oversamplingIndex) noexcept
+{
+    const auto i = static_cast<size_t> (oversamplingIndex);
+    if (oversamplers[i] != nullptr)
+        oversamplers[i]->reset();
+
+    for (auto& history : addBackHistory[i])
+        std::fill (history.begin(), history.end(), 0.0f);
+
+    samplePeakLimiters[i].reset();
+    truePeakLimiters[i].reset();
 }
 
 const CurveParams& ClipperChain::curveParamsFor (float shape, int modeIndex) noexcept
@@ -352,7 +389,7 @@ ClipperChain::BlockReport ClipperChain::process (juce::AudioBuffer<float>& buffe
     for (size_t i = 0; i < smoothers.size(); ++i)
         smoothers[i].setTargetValue (targets[i]);
 
-    PathChoice requested { oversamplingIndexOf (controls), TransferCurve::clampMode (static_cast<int> (std::lround (controls[Parameter::mode]))) };
+    PathChoice requested { oversamplingIndexOf (controls), TransferCurve::clampMode (static_cast<int> (std::lround (controls[Parameter::mode]))), truePeakOf (controls) };
     if (oversamplers[static_cast<size_t> (requested.oversampling)] == nullptr)
         requested.oversampling = 0;
 
@@ -393,21 +430,34 @@ void ClipperChain::startSwitch (PathChoice requested, BlockReport& report) noexc
         if (! fading || fadePosition - fadeDelay >= fadeLength / 2)
             previousPath = activePath;
 
+        const auto sameLimiter = [&requested] (const PathChoice& p)
+        { return p.oversampling == requested.oversampling && p.truePeak == requested.truePeak; };
+        const bool limiterInUse = sameLimiter (activePath) || (fading && sameLimiter (previousPath));
+
         activePath = requested;
         fading = true;
         fadePosition = 0;
         fadeDelay = 0;
 
+        const auto index = static_cast<size_t> (requested.oversampling);
         if (! inUse && requested.oversampling > 0)
         {
-            // Whatever this oversampler held from its last use is stale; it fills with the
-            // present signal before the crossfade lets it be heard.
-            oversamplers[static_cast<size_t> (requested.oversampling)]->reset();
-            fadeDelay = 2 * latencyForChoice (requested.oversampling);
+            // Whatever this path held from its last use is stale; it fills with the present
+            // signal before the crossfade lets it be heard.
+            resetPath (requested.oversampling);
+            fadeDelay = 2 * latencyForPath (requested);
+        }
+        else if (! limiterInUse)
+        {
+            // The same oversampler with the other limiter: only the limiter starts afresh, and a
+            // true-peak limiter first fills its look-ahead.
+            samplePeakLimiters[index].reset();
+            truePeakLimiters[index].reset();
+            fadeDelay = requested.truePeak ? truePeakLatency : 0;
         }
     }
 
-    const int latency = latencyForChoice (activePath.oversampling);
+    const int latency = latencyForPath (activePath);
     if (latency != currentLatency)
     {
         currentLatency = latency;
@@ -438,11 +488,19 @@ void ClipperChain::processSlice (float* const* channels, int numActive, int numS
     writeDryDelay (channels, numActive, numSamples);
 
     float clipExcess = 0.0f;
-    const CurveBlend single { activePath.mode, blockCurveParams.data(), activePath.mode, nullptr, nullptr };
+    float* wet[maxChannels] {};
+    float* aside[maxChannels] {};
+    float* asideWet[maxChannels] {};
+    for (int ch = 0; ch < numActive; ++ch)
+    {
+        wet[ch] = wetBuffer.getWritePointer (ch);
+        aside[ch] = fadeBuffer.getWritePointer (ch);
+        asideWet[ch] = fadeWetBuffer.getWritePointer (ch);
+    }
 
     if (! fading)
     {
-        if (activePath.oversampling == 0)
+        if (activePath.oversampling == 0 && ! activePath.truePeak)
         {
             switch (activePath.mode)
             {
@@ -459,55 +517,63 @@ void ClipperChain::processSlice (float* const* channels, int numActive, int numS
         }
         else
         {
-            const int factor = 1 << activePath.oversampling;
-            switch (activePath.mode)
-            {
-                case TransferCurve::soft:
-                    runOversampled<TransferCurve::soft> (factor, channels, numActive, numSamples, curveConstant, currentLatency, single, clipExcess, finite);
-                    break;
-                case TransferCurve::hard:
-                    runOversampled<TransferCurve::hard> (factor, channels, numActive, numSamples, curveConstant, currentLatency, single, clipExcess, finite);
-                    break;
-                default:
-                    runOversampled<TransferCurve::punch> (factor, channels, numActive, numSamples, curveConstant, currentLatency, single, clipExcess, finite);
-                    break;
-            }
+            renderWet (activePath.oversampling, wet, numActive, numSamples, curveConstant, activePath.mode, nullptr, clipExcess, finite);
+            finishPath (activePath, wet, channels, numActive, numSamples);
         }
-    }
-    else if (previousPath.oversampling == activePath.oversampling)
-    {
-        // Same oversampler, other curve: the curves crossfade inside the path.
-        const CurveBlend blend { previousPath.mode, blockPreviousCurveParams.data(), activePath.mode, blockCurveParams.data(), blockFadeGain.data() };
-        renderBlended (activePath.oversampling, channels, channels, numActive, numSamples, blend, clipExcess, finite);
     }
     else
     {
-        // Two oversamplers: the old path renders aside, the new one in place, then they crossfade.
-        float* aside[maxChannels] {};
-        for (int ch = 0; ch < numActive; ++ch)
-            aside[ch] = fadeBuffer.getWritePointer (ch);
-
-        float previousExcess = 0.0f, activeExcess = 0.0f;
         const CurveBlend previous { previousPath.mode, blockPreviousCurveParams.data(), previousPath.mode, nullptr, nullptr };
         const CurveBlend active { activePath.mode, blockCurveParams.data(), activePath.mode, nullptr, nullptr };
-        renderBlended (previousPath.oversampling, channels, aside, numActive, numSamples, previous, previousExcess, finite);
-        renderBlended (activePath.oversampling, channels, channels, numActive, numSamples, active, activeExcess, finite);
+        bool crossfadeOutputs = true;
+        float previousExcess = 0.0f, activeExcess = 0.0f;
 
-        const float* gain = blockFadeGain.data();
-        float meanGain = 0.0f;
-        for (int j = 0; j < numSamples; ++j)
-            meanGain += gain[j];
-        meanGain /= static_cast<float> (numSamples);
-
-        for (int ch = 0; ch < numActive; ++ch)
+        if (previousPath.oversampling == activePath.oversampling)
         {
-            float* out = channels[ch];
-            const float* old = aside[ch];
-            for (int j = 0; j < numSamples; ++j)
-                out[j] = old[j] + gain[j] * (out[j] - old[j]);
+            // One oversampler: a change of mode crossfades the curves inside the path; a change of
+            // limiter runs both limiters on copies of the one wet signal.
+            const CurveBlend blend { previousPath.mode, blockPreviousCurveParams.data(), activePath.mode, blockCurveParams.data(), blockFadeGain.data() };
+            renderWet (activePath.oversampling, wet, numActive, numSamples, false, -1, previousPath.mode != activePath.mode ? &blend : &active, activeExcess, finite);
+            previousExcess = activeExcess;
+
+            crossfadeOutputs = previousPath.truePeak != activePath.truePeak;
+            if (crossfadeOutputs)
+                for (int ch = 0; ch < numActive; ++ch)
+                    std::copy_n (wet[ch], numSamples, asideWet[ch]);
+        }
+        else
+        {
+            // Two oversamplers: each path renders its own wet signal.
+            renderWet (previousPath.oversampling, asideWet, numActive, numSamples, false, -1, &previous, previousExcess, finite);
+            renderWet (activePath.oversampling, wet, numActive, numSamples, false, -1, &active, activeExcess, finite);
         }
 
-        clipExcess = previousExcess + meanGain * (activeExcess - previousExcess);
+        if (crossfadeOutputs)
+            finishPath (previousPath, asideWet, aside, numActive, numSamples);
+        finishPath (activePath, wet, channels, numActive, numSamples);
+
+        if (crossfadeOutputs)
+        {
+            const float* gain = blockFadeGain.data();
+            float meanGain = 0.0f;
+            for (int j = 0; j < numSamples; ++j)
+                meanGain += gain[j];
+            meanGain /= static_cast<float> (numSamples);
+
+            for (int ch = 0; ch < numActive; ++ch)
+            {
+                float* out = channels[ch];
+                const float* old = aside[ch];
+                for (int j = 0; j < numSamples; ++j)
+                    out[j] = old[j] + gain[j] * (out[j] - old[j]);
+            }
+
+            clipExcess = previousExcess + meanGain * (activeExcess - previousExcess);
+        }
+        else
+        {
+            clipExcess = activeExcess;
+        }
     }
 
     writePosition = (writePosition + numSamples) % delayLength;
@@ -577,6 +643,31 @@ template <int modeIndex, typename Curve>
         const float v = shapedInput (u[j], edge[j], hi[j], lowProtect[j], lo[j]);
         const float z = curveSample<modeIndex> (v, lowAddBack (lowProtect[j], lo[j]), outputGain[j], ceiling[j], curve, static_cast<size_t> (j), excess[j]);
         x[j] = mixWithDry (z, x[j], mix[j], masterGain[j], power[j]);
+    }
+}
+
+// The direct path's wet signal alone, for the limiter that runs before the mix.
+template <int modeIndex, typename Curve>
+void shapeDirectWet (float* __restrict wet,
+                     const float* __restrict u,
+                     const float* __restrict lo,
+                     const float* __restrict hi,
+                     const float* __restrict edge,
+                     const float* __restrict lowProtect,
+                     const float* __restrict outputGain,
+                     const float* __restrict ceiling,
+                     float* __restrict excess,
+                     const Curve curve,
+                     int numSamples) noexcept
+{
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const float v = shapedInput (u[j], edge[j], hi[j], lowProtect[j], lo[j]);
+        const auto i = static_cast<size_t> (j);
+        if constexpr (modeIndex < 0)
+            wet[j] = blendedSample (v, lowAddBack (lowProtect[j], lo[j]), outputGain[j], ceiling[j], curve, i, excess[j]);
+        else
+            wet[j] = curveSample<modeIndex> (v, lowAddBack (lowProtect[j], lo[j]), outputGain[j], ceiling[j], curve, i, excess[j]);
     }
 }
 } // namespace
@@ -705,68 +796,125 @@ void ClipperChain::renderDirect (float* const* channels, int numActive, int numS
     }
 }
 
-void ClipperChain::renderDirectBlended (const float* const* channels, float* const* out, int numActive, int numSamples, const CurveBlend& curve, float& clipExcess) noexcept
+template <int modeIndex>
+void ClipperChain::renderDirectWet (float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, float& clipExcess) noexcept
 {
     const float* edge = blockEdge.data();
     const float* lowProtect = blockLowProtect.data();
     const float* outputGain = blockOutputGain.data();
     const float* ceiling = blockCeiling.data();
-    const float* mix = blockMix.data();
-    const float* masterGain = blockMasterGain.data();
-    const float* power = blockPower.data();
     float* excess = subExcess.data();
 
     for (int ch = 0; ch < numActive; ++ch)
     {
-        const float* x = channels[ch];
-        float* result = out[ch];
         const float* u = bandU.getReadPointer (ch);
         const float* lo = bandLo.getReadPointer (ch);
         const float* hi = bandHi.getReadPointer (ch);
 
-        for (int j = 0; j < numSamples; ++j)
-        {
-            const float v = shapedInput (u[j], edge[j], hi[j], lowProtect[j], lo[j]);
-            const float z = blendedSample (v, lowAddBack (lowProtect[j], lo[j]), outputGain[j], ceiling[j], curve, static_cast<size_t> (j), excess[j]);
-            result[j] = mixWithDry (z, x[j], mix[j], masterGain[j], power[j]);
-        }
+        if constexpr (modeIndex < 0)
+            shapeDirectWet<modeIndex> (wet[ch], u, lo, hi, edge, lowProtect, outputGain, ceiling, excess, curve, numSamples);
+        else if (curveConstant)
+            shapeDirectWet<modeIndex> (wet[ch], u, lo, hi, edge, lowProtect, outputGain, ceiling, excess, FixedCurve { blockCurveParams[0] }, numSamples);
+        else
+            shapeDirectWet<modeIndex> (wet[ch], u, lo, hi, edge, lowProtect, outputGain, ceiling, excess, CurvePerSample { blockCurveParams.data() }, numSamples);
 
         clipExcess += laneSum (excess, numSamples);
     }
 }
 
-void ClipperChain::renderBlended (int oversamplingIndex, const float* const* channels, float* const* out, int numActive, int numSamples, const CurveBlend& curve, float& clipExcess, bool& finite) noexcept
+void ClipperChain::renderWet (int oversamplingIndex, float* const* wet, int numActive, int numSamples, bool curveConstant, int modeIndex, const CurveBlend* curve, float& clipExcess, bool& finite) noexcept
 {
+    const CurveBlend single { modeIndex, blockCurveParams.data(), modeIndex, nullptr, nullptr };
+    const auto& blend = curve != nullptr ? *curve : single;
+    const int mode = curve != nullptr ? -1 : modeIndex;
+
     if (oversamplingIndex == 0)
     {
-        renderDirectBlended (channels, out, numActive, numSamples, curve, clipExcess);
+        switch (mode)
+        {
+            case TransferCurve::soft:
+                renderDirectWet<TransferCurve::soft> (wet, numActive, numSamples, curveConstant, blend, clipExcess);
+                break;
+            case TransferCurve::hard:
+                renderDirectWet<TransferCurve::hard> (wet, numActive, numSamples, curveConstant, blend, clipExcess);
+                break;
+            case TransferCurve::punch:
+                renderDirectWet<TransferCurve::punch> (wet, numActive, numSamples, curveConstant, blend, clipExcess);
+                break;
+            default:
+                renderDirectWet<-1> (wet, numActive, numSamples, false, blend, clipExcess);
+                break;
+        }
         return;
     }
 
-    runOversampled<-1> (1 << oversamplingIndex, out, numActive, numSamples, false, latencyForChoice (oversamplingIndex), curve, clipExcess, finite);
+    const int factor = 1 << oversamplingIndex;
+    switch (mode)
+    {
+        case TransferCurve::soft:
+            runOversampled<TransferCurve::soft> (factor, wet, numActive, numSamples, curveConstant, blend, clipExcess, finite);
+            break;
+        case TransferCurve::hard:
+            runOversampled<TransferCurve::hard> (factor, wet, numActive, numSamples, curveConstant, blend, clipExcess, finite);
+            break;
+        case TransferCurve::punch:
+            runOversampled<TransferCurve::punch> (factor, wet, numActive, numSamples, curveConstant, blend, clipExcess, finite);
+            break;
+        default:
+            runOversampled<-1> (factor, wet, numActive, numSamples, false, blend, clipExcess, finite);
+            break;
+    }
+}
+
+void ClipperChain::finishPath (PathChoice path, float* const* wet, float* const* out, int numActive, int numSamples) noexcept
+{
+    const auto index = static_cast<size_t> (path.oversampling);
+    const float* ceiling = blockCeiling.data();
+
+    if (path.truePeak)
+        truePeakLimiters[index].process (wet, numActive, numSamples, ceiling);
+    else if (path.oversampling > 0)
+        samplePeakLimiters[index].process (wet, numActive, numSamples, ceiling);
+
+    readDryDelay (numActive, numSamples, latencyForPath (path));
+
+    const float* mix = blockMix.data();
+    const float* masterGain = blockMasterGain.data();
+    const float* power = blockPower.data();
+
+    for (int ch = 0; ch < numActive; ++ch)
+    {
+        float* __restrict result = out[ch];
+        const float* __restrict w = wet[ch];
+        const float* __restrict d = alignedDryBuffer.getReadPointer (ch);
+
+        for (int j = 0; j < numSamples; ++j)
+            result[j] = mixWithDry (w[j], d[j], mix[j], masterGain[j], power[j]);
+    }
 }
 
 template <int modeIndex>
-void ClipperChain::runOversampled (int factor, float* const* out, int numActive, int numSamples, bool curveConstant, int latency, const CurveBlend& curve, float& clipExcess, bool& finite) noexcept
+void ClipperChain::runOversampled (int factor, float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, float& clipExcess, bool& finite) noexcept
 {
     switch (factor)
     {
         case 2:
-            renderOversampled<modeIndex, 2> (out, numActive, numSamples, curveConstant, latency, curve, clipExcess, finite);
+            renderOversampled<modeIndex, 2> (wet, numActive, numSamples, curveConstant, curve, clipExcess, finite);
             break;
         case 4:
-            renderOversampled<modeIndex, 4> (out, numActive, numSamples, curveConstant, latency, curve, clipExcess, finite);
+            renderOversampled<modeIndex, 4> (wet, numActive, numSamples, curveConstant, curve, clipExcess, finite);
             break;
         default:
-            renderOversampled<modeIndex, 8> (out, numActive, numSamples, curveConstant, latency, curve, clipExcess, finite);
+            renderOversampled<modeIndex, 8> (wet, numActive, numSamples, curveConstant, curve, clipExcess, finite);
             break;
     }
 }
 
 template <int modeIndex, int factor>
-void ClipperChain::renderOversampled (float* const* out, int numActive, int numSamples, bool curveConstant, int latency, const CurveBlend& curve, float& clipExcess, bool& finite) noexcept
+void ClipperChain::renderOversampled (float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, float& clipExcess, bool& finite) noexcept
 {
-    auto& oversampler = *oversamplers[factor == 2 ? 1 : (factor == 4 ? 2 : 3)];
+    constexpr size_t choice = factor == 2 ? 1 : (factor == 4 ? 2 : 3);
+    auto& oversampler = *oversamplers[choice];
     const float* edge = blockEdge.data();
     const float* lowProtect = blockLowProtect.data();
 
@@ -790,20 +938,18 @@ void ClipperChain::renderOversampled (float* const* out, int numActive, int numS
             finite = false;
     }
 
-    readDryDelay (numActive, numSamples, latency);
-
     const auto n = static_cast<size_t> (numSamples);
     const auto active = static_cast<size_t> (numActive);
     const auto shapedBlock = juce::dsp::AudioBlock<float> (shapedBuffer).getSubsetChannelBlock (0, active).getSubBlock (0, n);
-    auto wetBlock = juce::dsp::AudioBlock<float> (wetBuffer).getSubsetChannelBlock (0, active).getSubBlock (0, n);
+    auto wetBlock = juce::dsp::AudioBlock<float> (wet, active, n);
     auto upBlock = oversampler.processSamplesUp (shapedBlock);
 
     // Oversampled pass: curve, add-back, output gain and ceiling, controls held per base sample.
     const int numSub = numSamples * factor;
     float* __restrict heldOutputGain = subOutputGain.data();
     float* __restrict heldCeiling = subCeiling.data();
-    float* __restrict heldAddBack = subAddBack.data();
     float* __restrict excess = subExcess.data();
+    const int addBackLate = addBackDelay[choice];
 
     for (int i = 0; i < numSamples; ++i)
         for (int f = 0; f < factor; ++f)
@@ -819,9 +965,14 @@ void ClipperChain::renderOversampled (float* const* out, int numActive, int numS
         float* __restrict up = upBlock.getChannelPointer (static_cast<size_t> (ch));
         const float* addBack = addBackBuffer.getReadPointer (ch);
 
+        // The held add-back behind its history, so that it lines up with the up-sampled signal.
+        float* __restrict heldAddBack = subAddBack.data();
+        auto& history = addBackHistory[choice][static_cast<size_t> (ch)];
+        std::copy (history.begin(), history.end(), heldAddBack);
         for (int i = 0; i < numSamples; ++i)
             for (int f = 0; f < factor; ++f)
-                heldAddBack[i * factor + f] = addBack[i];
+                heldAddBack[addBackLate + i * factor + f] = addBack[i];
+        std::copy_n (heldAddBack + numSub, addBackLate, history.begin());
 
         if constexpr (modeIndex < 0)
             shapeOversampled<modeIndex, factor> (up, heldAddBack, heldOutputGain, heldCeiling, excess, curve, numSub);
@@ -834,25 +985,4 @@ void ClipperChain::renderOversampled (float* const* out, int numActive, int numS
     }
 
     oversampler.processSamplesDown (wetBlock);
-
-    // Final pass. The down-sampling filters ring over the ceiling the oversampled pass held, so
-    // the wet signal is limited again at the base rate; then mix, master gain and power against
-    // the latency-aligned dry signal.
-    const float* ceiling = blockCeiling.data();
-    const float* mix = blockMix.data();
-    const float* masterGain = blockMasterGain.data();
-    const float* power = blockPower.data();
-
-    for (int ch = 0; ch < numActive; ++ch)
-    {
-        float* __restrict result = out[ch];
-        const float* __restrict wet = wetBuffer.getReadPointer (ch);
-        const float* __restrict d = alignedDryBuffer.getReadPointer (ch);
-
-        for (int j = 0; j < numSamples; ++j)
-        {
-            const float s = limit (wet[j], ceiling[j]);
-            result[j] = mixWithDry (s, d[j], mix[j], masterGain[j], power[j]);
-        }
-    }
 }

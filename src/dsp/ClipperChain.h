@@ -5,6 +5,8 @@
 #include "dsp/ChainControls.h"
 #include "dsp/CurveParams.h"
 #include "dsp/HalfBandOversampler.h"
+#include "dsp/SamplePeakLimiter.h"
+#include "dsp/TruePeakLimiter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -17,8 +19,12 @@
     shaping, transfer curve, low-band add-back, output gain, ceiling, dry/wet mix, master gain and
     the power crossfade, run directly or oversampled 2x, 4x or 8x.
 
-    A change of oversampling choice or mode crossfades from the old path to the new one over
-    `switchFadeSeconds`; the latency the audio carries changes at once. Blocks longer than the
+    After down-sampling, the wet signal's sample peaks are held at the ceiling by a gain limiter
+    without latency (SamplePeakLimiter), or, with "truePeak" on, its true peaks by a look-ahead
+    limiter (TruePeakLimiter) whose delay is added to every choice's latency and to the dry path.
+
+    A change of oversampling choice, mode or true-peak switch crossfades from the old path to the
+    new one over `switchFadeSeconds`; the latency the audio carries changes at once. Blocks longer than the
     prepared maximum are processed in slices of the prepared size.
 
     prepare() (message or host setup thread) allocates everything; process() (audio thread) never
@@ -75,9 +81,15 @@ public:
         Any length: blocks above the prepared maximum run in slices of the prepared size. */
     BlockReport process (juce::AudioBuffer<float>& buffer, int numInputChannels, const ChainControls& controls) noexcept;
 
-    /** Latency in samples of an "oversampling" index: 0 for "Off", negative indexes and missing
-        oversamplers; indexes above 3 count as 3. */
+    /** Latency in samples of an "oversampling" index with the true-peak limiter off: 0 for "Off",
+        negative indexes and missing oversamplers; indexes above 3 count as 3. */
     int latencyForChoice (int oversamplingIndex) const noexcept;
+
+    /** The same with the true-peak limiter on or off. */
+    int latencyForChoice (int oversamplingIndex, bool truePeak) const noexcept;
+
+    /** What the true-peak limiter adds to every choice's latency, in samples. */
+    int getTruePeakLatency() const noexcept { return truePeakLatency; }
 
     /** Latency the audio currently carries, in samples: that of the path switched to last. */
     int getCurrentLatency() const noexcept { return currentLatency; }
@@ -95,14 +107,18 @@ public:
     /** "oversampling" plain value to a choice index 0 ... 3. */
     static int oversamplingIndexOf (const ChainControls& controls) noexcept;
 
+    static bool truePeakOf (const ChainControls& controls) noexcept;
+
 private:
-    /** An oversampling choice (0 = direct path) and a mode, the two switches that change the path. */
+    /** An oversampling choice (0 = direct path), a mode and the true-peak switch: the switches
+        that change the path. */
     struct PathChoice
     {
         int oversampling = 0;
         int mode = 0;
+        bool truePeak = false;
 
-        bool operator== (const PathChoice& other) const noexcept { return oversampling == other.oversampling && mode == other.mode; }
+        bool operator== (const PathChoice& other) const noexcept { return oversampling == other.oversampling && mode == other.mode && truePeak == other.truePeak; }
         bool operator!= (const PathChoice& other) const noexcept { return ! operator== (other); }
     };
 
@@ -139,21 +155,34 @@ private:
     /** The input of `latency` samples ago for each sample of the slice, into the aligned dry buffer. */
     void readDryDelay (int numActive, int numSamples, int latency) noexcept;
 
+    /** The direct path with its mix in one pass, in place: the settled path without the
+        true-peak limiter. */
     template <int modeIndex>
     void renderDirect (float* const* channels, int numActive, int numSamples, bool curveConstant, float& clipExcess) noexcept;
 
-    /** Direct path with any curve blend; `out` may be `channels` (in place). */
-    void renderDirectBlended (const float* const* channels, float* const* out, int numActive, int numSamples, const CurveBlend& curve, float& clipExcess) noexcept;
+    /** The direct path's wet signal (before the mix) into `wet`; modeIndex -1 runs `curve`. */
+    template <int modeIndex>
+    void renderDirectWet (float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, float& clipExcess) noexcept;
 
-    /** The oversampled path into `out`, which may be the host channels; modeIndex -1 runs `curve`. */
+    /** The oversampled path's down-sampled wet signal (before the mix) into `wet`; modeIndex -1
+        runs `curve`. */
     template <int modeIndex, int factor>
-    void renderOversampled (float* const* out, int numActive, int numSamples, bool curveConstant, int latency, const CurveBlend& curve, float& clipExcess, bool& finite) noexcept;
+    void renderOversampled (float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, float& clipExcess, bool& finite) noexcept;
 
     template <int modeIndex>
-    void runOversampled (int factor, float* const* out, int numActive, int numSamples, bool curveConstant, int latency, const CurveBlend& curve, float& clipExcess, bool& finite) noexcept;
+    void runOversampled (int factor, float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, float& clipExcess, bool& finite) noexcept;
 
-    /** Renders one path with a curve blend (used while crossfading). */
-    void renderBlended (int oversamplingIndex, const float* const* channels, float* const* out, int numActive, int numSamples, const CurveBlend& curve, float& clipExcess, bool& finite) noexcept;
+    /** One path's wet signal into `wet`: its own mode at full speed, or `curve` while crossfading. */
+    void renderWet (int oversamplingIndex, float* const* wet, int numActive, int numSamples, bool curveConstant, int modeIndex, const CurveBlend* curve, float& clipExcess, bool& finite) noexcept;
+
+    /** The path's peak limiter on `wet` (in place), then the mix with the dry signal delayed by
+        the path's latency, master gain and power into `out`. */
+    void finishPath (PathChoice path, float* const* wet, float* const* out, int numActive, int numSamples) noexcept;
+
+    /** Clears an oversampled path's memory: oversampler, add-back delay and limiters. */
+    void resetPath (int oversamplingIndex) noexcept;
+
+    int latencyForPath (PathChoice path) const noexcept { return latencyForChoice (path.oversampling, path.truePeak); }
 
     const CurveParams& curveParamsFor (float shape, int modeIndex) noexcept;
     void resetSignalState() noexcept;
@@ -186,12 +215,23 @@ private:
     // Index 0 ("Off") stays empty; 1 ... 3 are built in prepare().
     std::array<std::unique_ptr<HalfBandOversampler>, numOversamplingChoices> oversamplers;
 
+    // Per oversampling choice, so that a crossfade between two paths runs each with its own state.
+    // The direct path's curve already ends at the ceiling, so its sample-peak limiter stays unused.
+    std::array<SamplePeakLimiter, numOversamplingChoices> samplePeakLimiters;
+    std::array<TruePeakLimiter, numOversamplingChoices> truePeakLimiters;
+    int truePeakLatency = 0; // samples
+
+    // The low band added back after the curve waits as long as the up-sampling filters delay the
+    // signal it joins: per choice, highest-rate samples and each channel's last ones.
+    std::array<int, numOversamplingChoices> addBackDelay {};
+    std::array<std::array<std::vector<float>, maxChannels>, numOversamplingChoices> addBackHistory;
+
     // Work space, channels x maximum block: the three bands of the split; the shaped signal that
-    // is oversampled, the low band to add back after the curve, the down-sampled wet signal and
-    // the latency-aligned dry signal; the old path's output while crossfading.
+    // is oversampled, the low band to add back after the curve, the wet signal and the
+    // latency-aligned dry signal; the old path's wet signal and output while crossfading.
     juce::AudioBuffer<float> bandU, bandLo, bandHi;
     juce::AudioBuffer<float> shapedBuffer, addBackBuffer, wetBuffer, alignedDryBuffer;
-    juce::AudioBuffer<float> fadeBuffer;
+    juce::AudioBuffer<float> fadeWetBuffer, fadeBuffer;
 
     // Controls of each base-rate sample of the block, held over its sub-samples.
     std::vector<CurveParams> blockCurveParams, blockPreviousCurveParams;
@@ -200,7 +240,7 @@ private:
     std::vector<float> blockFadeGain; // weight of the new path while crossfading, 0 ... 1
 
     // Scratch of maximum block x 8 for the held controls and the ceiling excess at the
-    // oversampled rate.
+    // oversampled rate (the add-back's with room for its delay in front).
     std::vector<float> subAddBack, subOutputGain, subCeiling, subExcess;
 
     // Keeps the dry path aligned with the oversampler's latency: channels x delayLength samples,

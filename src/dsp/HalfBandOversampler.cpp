@@ -75,6 +75,7 @@ void HalfBandOversampler::prepare (int newNumChannels, int numStages, int maximu
 
     // Latency in float, summed as JUCE sums it, so both report the same figure to the bit.
     float filterLatency = 0.0f;
+    int upDelayHighRate = 0;
     int stageInput = maximumBlock;
 
     for (size_t s = 0; s < stages.size(); ++s)
@@ -102,6 +103,7 @@ void HalfBandOversampler::prepare (int newNumChannels, int numStages, int maximu
 
         const auto stageOrder = static_cast<float> (1 << (s + 1));
         filterLatency += static_cast<float> (up->getFilterOrder() + down->getFilterOrder()) * 0.5f / stageOrder;
+        upDelayHighRate += static_cast<int> (up->getFilterOrder() / 2) << (numStages - 1 - static_cast<int> (s));
         stageInput *= 2;
     }
 
@@ -113,17 +115,27 @@ void HalfBandOversampler::prepare (int newNumChannels, int numStages, int maximu
         highRatePointers[c] = highRate[c].data();
     }
 
-    // The all-pass delay that makes the latency whole: between 0.618 and 1.618 samples, so that
-    // the first-order Thiran design stays well inside its stable, flat range.
+    // The whole-sample latency JUCE reports for these stages with integer latency: the filters'
+    // delay rounded up by 0.618 to 1.618 samples.
     float fractionalDelay = 1.0f - (filterLatency - std::floor (filterLatency));
     if (juce::approximatelyEqual (fractionalDelay, 1.0f))
         fractionalDelay = 0.0f;
     else if (fractionalDelay < 0.618f)
         fractionalDelay += 1.0f;
 
-    finalDelayActive = fractionalDelay > 0.0f;
-    allPassCoefficient = (1.0f - fractionalDelay) / (1.0f + fractionalDelay);
     latency = filterLatency + fractionalDelay;
+
+    // Every stage's delay is a whole number of its own samples, so the filters' latency is a whole
+    // number of samples at the highest rate, and so is what rounds it up: a plain delay there
+    // keeps every frequency exactly `latency` base-rate samples late (an all-pass would be exact
+    // only at low frequencies).
+    const int factor = getOversamplingFactor();
+    alignmentDelay = static_cast<int> (std::lround ((latency - filterLatency) * static_cast<float> (factor)));
+    jassert (alignmentDelay >= 0 && alignmentDelay <= maxAlignmentDelay);
+    alignmentDelay = std::clamp (alignmentDelay, 0, maxAlignmentDelay);
+    for (int ch = 0; ch < numChannels; ++ch)
+        alignmentHistory[static_cast<size_t> (ch)].assign (static_cast<size_t> (alignmentDelay), 0.0f);
+    upLatencyHighRate = upDelayHighRate + alignmentDelay;
 
     reset();
 }
@@ -135,8 +147,8 @@ void HalfBandOversampler::reset() noexcept
             for (auto& buffer : *buffers)
                 std::fill (buffer.begin(), buffer.end(), 0.0f);
 
-    allPassInput.fill (0.0f);
-    allPassOutput.fill (0.0f);
+    for (auto& history : alignmentHistory)
+        std::fill (history.begin(), history.end(), 0.0f);
 }
 
 juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept
@@ -163,6 +175,8 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::
             keepHistory (stage.upInput[c], stage.upSpan(), length);
             length *= 2;
         }
+
+        delayHighRate (c, length);
     }
 
     return { highRatePointers.data(), static_cast<size_t> (numActive), static_cast<size_t> (numSamples * getOversamplingFactor()) };
@@ -199,33 +213,32 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& outp
             in = out;
         }
     }
-
-    if (finalDelayActive)
-        applyFinalDelay (output, numActive);
 }
 
-void HalfBandOversampler::applyFinalDelay (juce::dsp::AudioBlock<float>& output, int numChannelsToProcess) noexcept
+void HalfBandOversampler::delayHighRate (size_t channel, int length) noexcept
 {
-    const float a = allPassCoefficient;
-    const auto n = output.getNumSamples();
+    const int d = alignmentDelay;
+    if (d <= 0)
+        return;
 
-    for (int ch = 0; ch < numChannelsToProcess; ++ch)
+    float* data = highRate[channel].data();
+    float* history = alignmentHistory[channel].data();
+
+    if (length < d)
     {
-        const auto c = static_cast<size_t> (ch);
-        float* data = output.getChannelPointer (c);
-        float previousIn = allPassInput[c];
-        float previousOut = allPassOutput[c];
-
-        for (size_t i = 0; i < n; ++i)
-        {
-            const float x = data[i];
-            const float y = previousIn + a * (x - previousOut);
-            previousIn = x;
-            previousOut = y;
-            data[i] = y;
-        }
-
-        allPassInput[c] = previousIn;
-        allPassOutput[c] = previousOut;
+        // A block shorter than the delay: history and block in a row, the front leaves first.
+        float joined[2 * maxAlignmentDelay];
+        std::copy_n (history, d, joined);
+        std::copy_n (data, length, joined + d);
+        std::copy_n (joined, length, data);
+        std::copy_n (joined + length, d, history);
+        return;
     }
+
+    // The block's last d samples become the next block's first ones: swapped through the tail.
+    float tail[maxAlignmentDelay];
+    std::copy_n (data + length - d, d, tail);
+    std::memmove (data + d, data, static_cast<size_t> (length - d) * sizeof (float));
+    std::copy_n (history, d, data);
+    std::copy_n (tail, d, history);
 }

@@ -7,9 +7,12 @@
 #include <array>
 #include <vector>
 
-/** 2x, 4x or 8x oversampling through a cascade of half-band equiripple FIR stages: the filters,
-    latency and output of `juce::dsp::Oversampling<float>` built with `filterHalfBandFIREquiripple`,
-    maximum quality and integer latency, computed faster.
+/** 2x, 4x or 8x oversampling through a cascade of half-band equiripple FIR stages: the filters
+    and the whole-sample latency of `juce::dsp::Oversampling<float>` built with
+    `filterHalfBandFIREquiripple`, maximum quality and integer latency, computed faster. Where JUCE
+    rounds the latency up with an all-pass at the base rate (exact only at low frequencies), a
+    plain delay at the highest rate does it here, so every frequency arrives exactly
+    getLatencyInSamples() late and a dry signal delayed by whole samples lines up with it.
 
     Each 2x stage runs as two polyphase branches: the even outputs are a symmetric FIR over the
     input whose pairs of equal taps share one multiply and whose zero taps are skipped; the odd
@@ -50,9 +53,14 @@ public:
     int getOversamplingFactor() const noexcept { return 1 << static_cast<int> (stages.size()); }
     InstructionSet getInstructionSet() const noexcept { return instructionSet; }
 
-    /** Round-trip latency in base-rate samples: the filters' group delay plus the fractional
-        all-pass delay that makes it whole, as JUCE reports it with integer latency. */
+    /** Round-trip latency in base-rate samples, a whole number (the one JUCE reports for the same
+        stages with integer latency), at every frequency: the filters' delay plus a plain delay at
+        the highest rate. */
     float getLatencyInSamples() const noexcept { return latency; }
+
+    /** How late the block processSamplesUp returns is, in samples of the highest rate: the
+        up-sampling filters plus the plain delay that makes the round trip whole. */
+    int getUpLatencyInHighRateSamples() const noexcept { return upLatencyHighRate; }
 
     /** Up-samples `input` (at most the prepared channels and block size) and returns the
         oversampled block, factor x its length, which the caller may process in place until the
@@ -81,7 +89,11 @@ private:
         int downSpan() const noexcept { return 2 * downPairs - 1; }
     };
 
-    void applyFinalDelay (juce::dsp::AudioBlock<float>& output, int numChannelsToProcess) noexcept;
+    /** Delays the up-sampled block of one channel by `alignmentDelay` samples, in place. */
+    void delayHighRate (size_t channel, int length) noexcept;
+
+    // Longest whole-latency delay at the highest rate: under two base-rate samples at 8x.
+    static constexpr int maxAlignmentDelay = 16;
 
     const HalfBandKernels* kernels = nullptr;
     InstructionSet instructionSet = InstructionSet::sse2;
@@ -93,11 +105,10 @@ private:
     std::array<std::vector<float>, maxChannels> highRate, downScratch;
     std::array<float*, maxChannels> highRatePointers {};
 
-    // First-order Thiran all-pass that rounds the latency up to whole samples:
-    // y[t] = x[t - 1] + allPassCoefficient * (x[t] - y[t - 1]). Inactive when the latency is whole.
-    bool finalDelayActive = false;
-    float allPassCoefficient = 0.0f;
-    std::array<float, maxChannels> allPassInput {}, allPassOutput {};
+    // Highest-rate samples that make the round trip whole, and each channel's last ones.
+    int alignmentDelay = 0;
+    std::array<std::vector<float>, maxChannels> alignmentHistory;
+    int upLatencyHighRate = 0;
 
     float latency = 0.0f;
 

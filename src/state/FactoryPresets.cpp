@@ -6,7 +6,7 @@ using Preset = FactoryPresets::Preset;
 
 // clang-format off
 constexpr Preset presets[] = {
-    //  name                mode  input  shape  ceiling output  mix    edge   lowProt  oversampling
+    //  name                mode  input  shape  ceiling output  mix    edge   lowProt  oversampling (true peak Off)
     { "Punchy Drums",    { 2.0f, 3.0f,  22.0f, -1.0f,  -4.5f,  85.0f, 12.0f, 58.0f,  2.0f } },
     { "Loud Mix Bus",    { 0.0f, 1.5f,  12.0f, -1.0f,  -4.5f,  70.0f,  4.0f, 72.0f,  2.0f } },
     { "Snare Forward",   { 2.0f, 4.0f,  28.0f, -1.5f,  -5.0f,  80.0f, 22.0f, 42.0f,  1.0f } },

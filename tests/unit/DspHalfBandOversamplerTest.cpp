@@ -1,6 +1,7 @@
 // The product's half-band oversampler against JUCE's equiripple oversampler with the same stage
-// settings: the same latency, the same up-sampled signal and the same round trip, on every
-// instruction set this CPU runs.
+// settings: the same whole latency, the same up-sampled signal (later by the plain delay that
+// makes the latency whole, where JUCE rounds up with an all-pass) and the same down-sampling, on
+// every instruction set this CPU runs.
 
 #include "dsp/HalfBandOversampler.h"
 
@@ -30,11 +31,11 @@ struct OversamplerCase
     Signal signal;
 };
 
-std::unique_ptr<JuceOversampler> makeJuceOversampler (int numChannels, int numStages, int maximumBlock)
+std::unique_ptr<JuceOversampler> makeJuceOversampler (int numChannels, int numStages, int maximumBlock, bool integerLatency = true)
 {
     auto oversampler = std::make_unique<JuceOversampler> (static_cast<size_t> (numChannels), static_cast<size_t> (numStages), JuceOversampler::filterHalfBandFIREquiripple, true);
     oversampler->initProcessing (static_cast<size_t> (maximumBlock));
-    oversampler->setUsingIntegerLatency (true);
+    oversampler->setUsingIntegerLatency (integerLatency);
     return oversampler;
 }
 
@@ -87,11 +88,17 @@ protected:
 TEST_P (DspHalfBandOversamplerTest, UpSampledSignalAndRoundTripMatchJuce)
 {
     const auto& param = GetParam();
-    auto reference = makeJuceOversampler (param.numChannels, param.numStages, maximumBlock);
+    auto reference = makeJuceOversampler (param.numChannels, param.numStages, maximumBlock, false);
     HalfBandOversampler own;
     own.prepare (param.numChannels, param.numStages, maximumBlock, param.instructionSet);
     ASSERT_EQ (own.getInstructionSet(), param.instructionSet);
     ASSERT_EQ (own.getOversamplingFactor(), 1 << param.numStages);
+
+    // JUCE's filters alone are late by a fraction; ours add whole highest-rate samples to that.
+    const int factor = own.getOversamplingFactor();
+    const auto extra = static_cast<size_t> (std::lround ((own.getLatencyInSamples() - reference->getLatencyInSamples()) * static_cast<float> (factor)));
+    EXPECT_GT (own.getLatencyInSamples(), reference->getLatencyInSamples() - 1.0e-3f);
+    std::vector<std::vector<float>> referenceHighRate (static_cast<size_t> (param.numChannels), std::vector<float> (extra, 0.0f));
 
     int total = 0;
     for (int length : blockLengths)
@@ -122,17 +129,26 @@ TEST_P (DspHalfBandOversamplerTest, UpSampledSignalAndRoundTripMatchJuce)
             ASSERT_EQ (ownUp.getNumSamples(), static_cast<size_t> (length * own.getOversamplingFactor()));
             ASSERT_EQ (ownUp.getNumChannels(), static_cast<size_t> (param.numChannels));
 
-            // Something nonlinear at the high rate, the same on both, so the down-sampler sees
-            // content above the base-rate Nyquist.
+            // Ours is JUCE's up-sampled signal `extra` samples later. Then something nonlinear at
+            // the high rate, the same on both, so the down-samplers see content above the
+            // base-rate Nyquist.
             for (size_t ch = 0; ch < ownUp.getNumChannels(); ++ch)
+            {
+                auto& delayed = referenceHighRate[ch];
+                const size_t start = delayed.size() - extra;
+                for (size_t i = 0; i < ownUp.getNumSamples(); ++i)
+                    delayed.push_back (referenceUp.getSample (static_cast<int> (ch), static_cast<int> (i)));
+
                 for (size_t i = 0; i < ownUp.getNumSamples(); ++i)
                 {
-                    const float r = referenceUp.getSample (static_cast<int> (ch), static_cast<int> (i));
+                    const float r = delayed[start + i];
                     const float o = ownUp.getSample (static_cast<int> (ch), static_cast<int> (i));
                     largestUpDifference = std::max (largestUpDifference, std::abs (r - o));
-                    referenceUp.setSample (static_cast<int> (ch), static_cast<int> (i), juce::jlimit (-0.6f, 0.6f, r));
-                    ownUp.setSample (static_cast<int> (ch), static_cast<int> (i), juce::jlimit (-0.6f, 0.6f, o));
+                    const float shaped = juce::jlimit (-0.6f, 0.6f, o);
+                    referenceUp.setSample (static_cast<int> (ch), static_cast<int> (i), shaped);
+                    ownUp.setSample (static_cast<int> (ch), static_cast<int> (i), shaped);
                 }
+            }
 
             reference->processSamplesDown (referenceIo);
             own.processSamplesDown (ownIo);
@@ -229,8 +245,8 @@ TEST_P (DspHalfBandLatencyTest, ReportsJucesLatencyAndAnImpulseArrivesThere)
         const int latency = static_cast<int> (std::lround (own.getLatencyInSamples()));
         EXPECT_EQ (latency, param.expectedLatency);
 
-        // The whole latency, fractional all-pass included, within one block; the peak of a
-        // linear-phase round trip lands on it.
+        // The whole latency within one block; the peak of a linear-phase round trip lands on it,
+        // and the response is symmetric about it (no all-pass smears one side).
         juce::AudioBuffer<float> buffer (2, 256);
         buffer.clear();
         buffer.setSample (0, 10, 1.0f);
@@ -247,6 +263,8 @@ TEST_P (DspHalfBandLatencyTest, ReportsJucesLatencyAndAnImpulseArrivesThere)
                     peakAt = i;
             EXPECT_EQ (peakAt, 10 + latency) << "channel " << ch;
             EXPECT_GT (std::abs (buffer.getSample (ch, peakAt)), ch == 0 ? 0.5f : 0.25f);
+            for (int k = 1; k <= 40; ++k)
+                EXPECT_NEAR (buffer.getSample (ch, peakAt - k), buffer.getSample (ch, peakAt + k), 1.0e-6f) << "channel " << ch << ", " << k << " samples from the centre";
         }
     }
 }

@@ -364,18 +364,124 @@ namespace
 {
 //==============================================================================
 // The oversampled path against a model built here: its own DC high-pass and band filters as
-// above, its own oversampler with the product's stage settings, the curve on every sub-sample
-// with the controls held per base-rate sample, the ceiling at the oversampled rate and again after
-// down-sampling, and its own dry delay of the oversampler's latency.
+// above, JUCE's oversampler with the product's stage settings and no fractional correction, made
+// whole by a plain delay at the highest rate, the curve on every sub-sample with the controls held
+// per base-rate sample and the low band added back as late as the up-sampling makes the signal,
+// the ceiling at the oversampled rate; then, on the whole down-sampled signal at once, a plain
+// sample-peak gain limiter or a plain true-peak look-ahead limiter, and its own dry delay.
 struct OversampledCase
 {
     int oversampling;
     int mode;
+    bool truePeak;
 };
 
 class DspOversampledModelTest : public ::testing::TestWithParam<OversampledCase>
 {
 };
+
+/** Where an impulse's largest sample lands after JUCE's up-sampling: the up filters' delay, in
+    samples of the highest rate. */
+int upSamplingDelay (int stages, int blockSize)
+{
+    juce::dsp::Oversampling<float> probe (1, static_cast<size_t> (stages), juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true);
+    probe.initProcessing (static_cast<size_t> (blockSize));
+    juce::AudioBuffer<float> impulse (1, blockSize);
+    impulse.clear();
+    impulse.setSample (0, 0, 1.0f);
+    auto up = probe.processSamplesUp (juce::dsp::AudioBlock<float> (impulse));
+    int at = 0;
+    for (int k = 0; k < (int) up.getNumSamples(); ++k)
+        if (std::abs (up.getSample (0, k)) > std::abs (up.getSample (0, at)))
+            at = k;
+    return at;
+}
+
+/** Gains keeping every sample at or below the ceiling, without latency: drop at once to what a
+    sample needs, hold while peaks near that level come, then recover. */
+std::vector<float> sampleLimiterGains (const std::vector<float>& peaks, float ceiling, double rate)
+{
+    const int hold = static_cast<int> (std::lround (0.005 * rate));
+    const auto release = static_cast<float> (1.0 - std::exp (-1.0 / (0.02 * rate)));
+    std::vector<float> gains (peaks.size());
+    float g = 1.0f;
+    int left = 0;
+    for (size_t n = 0; n < peaks.size(); ++n)
+    {
+        const float need = peaks[n] > ceiling ? ceiling / peaks[n] : 1.0f;
+        if (left > 0)
+            --left;
+        else if (g < 1.0f)
+        {
+            g += (1.0f - g) * release;
+            g = g >= 0.99999f ? 1.0f : g;
+        }
+        if (need < 1.0f && need <= g)
+        {
+            g = need;
+            left = hold;
+        }
+        else if (need < 1.0f && need < g * 1.0058f)
+            left = hold;
+        gains[n] = g;
+    }
+    return gains;
+}
+
+/** BS.1770's 4x interpolation as a windowed sinc: the value at `position` (in samples) from the
+    samples within six of it, Hann-windowed over twelve. */
+double interpolatedAt (const std::vector<double>& x, double position)
+{
+    double sum = 0.0;
+    for (long m = (long) std::floor (position) - 6; m <= (long) std::ceil (position) + 6; ++m)
+    {
+        if (m < 0 || m >= (long) x.size())
+            continue;
+        const double d = position - (double) m;
+        if (std::abs (d) >= 6.0)
+            continue;
+        const double arg = juce::MathConstants<double>::pi * d;
+        const double sinc = std::abs (d) < 1.0e-12 ? 1.0 : std::sin (arg) / arg;
+        sum += x[(size_t) m] * sinc * 0.5 * (1.0 + std::cos (juce::MathConstants<double>::pi * d / 6.0));
+    }
+    return sum;
+}
+
+/** Gains of a look-ahead limiter that holds every sample and every quarter-sample point between
+    samples at or below the ceiling: the smallest gain any point within the window needs, averaged
+    over the window, with a 50 ms release that never rises above it. Gain n belongs to sample n. */
+std::vector<float> truePeakLimiterGains (const std::vector<double>& x, float ceiling, double rate, int window)
+{
+    const size_t length = x.size();
+    std::vector<double> need (length, 1.0);
+    for (size_t k = 0; k < length; ++k)
+    {
+        double peak = std::abs (x[k]);
+        for (int f = -3; f <= 3; ++f)
+            if (f != 0)
+                peak = std::max (peak, std::abs (interpolatedAt (x, (double) k + f / 4.0)));
+        need[k] = peak > ceiling ? ceiling / peak : 1.0;
+    }
+
+    const auto release = 1.0 - std::exp (-1.0 / (0.05 * rate));
+    std::vector<float> gains (length);
+    double g = 1.0;
+    for (size_t k = 0; k < length; ++k)
+    {
+        double sum = 0.0;
+        for (long i = (long) k - window; i <= (long) k; ++i)
+        {
+            double lowest = 1.0;
+            for (long j = std::max (i, 0L); j <= i + window && j < (long) length; ++j)
+                lowest = std::min (lowest, need[(size_t) j]);
+            sum += lowest;
+        }
+        g += (1.0 - g) * release;
+        g = std::min (sum / (window + 1), g >= 0.99999 ? 1.0 : g);
+        gains[k] = (float) g;
+    }
+    return gains;
+}
 
 TEST_P (DspOversampledModelTest, OversampledPathMatchesTheModel)
 {
@@ -384,14 +490,17 @@ TEST_P (DspOversampledModelTest, OversampledPathMatchesTheModel)
     constexpr double rate = 48000.0;
     constexpr int blockSize = 256;
     constexpr int channels = 2;
+    const int numBlocks = c.truePeak ? 40 : 150; // the plain look-ahead model is slow
 
     DspHost host (rate, blockSize, channels);
+    host.set (P::truePeak, c.truePeak ? 1.0f : 0.0f);
     prepareWithEveryControlMoved (host, c.oversampling, c.mode);
 
     // Settled controls, in the chain's units.
     const auto t = RefChain::targetsOf (host);
     const float gi = t[0];
-    const double s = t[1], go = t[2], gm = t[3], m = t[4], e = t[5], p = t[6], ceiling = t[7], w = t[8];
+    const double s = t[1], go = t[2], gm = t[3], m = t[4], e = t[5], p = t[6], w = t[8];
+    const float ceiling = t[7];
 
     using Design = juce::dsp::IIR::Coefficients<float>;
     RefBiquad dc[channels];
@@ -403,20 +512,27 @@ TEST_P (DspOversampledModelTest, OversampledPathMatchesTheModel)
         high[ch] = FloatBiquad (*Design::makeHighPass (rate, 2200.0f));
     }
 
+    // JUCE rounds its latency up with an all-pass; the model does it with whole samples at the
+    // highest rate, which is what keeps every frequency equally late.
     juce::dsp::Oversampling<float> oversampler (channels, static_cast<size_t> (c.oversampling), juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true);
     oversampler.initProcessing (blockSize);
-    oversampler.setUsingIntegerLatency (true);
-    const auto latency = static_cast<size_t> (std::lround (oversampler.getLatencyInSamples()));
-    ASSERT_EQ (static_cast<size_t> (host->getLatencySamples()), latency);
     const int factor = 1 << c.oversampling;
+    const auto latency = static_cast<size_t> (bareOversamplerLatency (c.oversampling, blockSize));
+    const auto roundUp = static_cast<size_t> (std::lround ((double) latency * factor - (double) oversampler.getLatencyInSamples() * factor));
+    const auto addBackLate = static_cast<size_t> (upSamplingDelay (c.oversampling, blockSize)) + roundUp - static_cast<size_t> ((factor - 1) / 2);
+
+    const int window = static_cast<int> (std::ceil (0.0015 * rate));
+    const size_t lookAhead = c.truePeak ? static_cast<size_t> (window + 6) : 0;
+    ASSERT_EQ (static_cast<size_t> (host->getLatencySamples()), latency + lookAhead);
 
     juce::Random random (17);
-    std::vector<std::vector<float>> history (channels);
-    juce::AudioBuffer<float> shaped (channels, blockSize), addBack (channels, blockSize), wet (channels, blockSize);
-    double worst = 0.0;
-    long position = 0, worstAt = 0;
+    std::vector<std::vector<float>> history (channels), output (channels), highRate (channels, std::vector<float> (roundUp, 0.0f));
+    std::vector<std::vector<float>> heldAddBack (channels, std::vector<float> (addBackLate, 0.0f));
+    std::vector<std::vector<double>> wetSignal (channels);
+    juce::AudioBuffer<float> shaped (channels, blockSize), wet (channels, blockSize);
+    long position = 0;
 
-    for (int block = 0; block < 150; ++block)
+    for (int block = 0; block < numBlocks; ++block)
     {
         juce::AudioBuffer<float> buffer (channels, blockSize);
         for (int i = 0; i < blockSize; ++i)
@@ -435,7 +551,8 @@ TEST_P (DspOversampledModelTest, OversampledPathMatchesTheModel)
                 const double lo = low[ch].process (u);
                 const double hi = high[ch].process (u);
                 shaped.setSample (ch, i, static_cast<float> (u + 1.5 * e * hi - 0.28 * p * lo));
-                addBack.setSample (ch, i, static_cast<float> (0.2 * p * lo));
+                for (int f = 0; f < factor; ++f)
+                    heldAddBack[(size_t) ch].push_back (static_cast<float> (0.2 * p * lo));
             }
             low[ch].endBlock();
             high[ch].endBlock();
@@ -443,11 +560,17 @@ TEST_P (DspOversampledModelTest, OversampledPathMatchesTheModel)
 
         auto up = oversampler.processSamplesUp (juce::dsp::AudioBlock<float> (shaped));
         for (int ch = 0; ch < channels; ++ch)
+        {
+            auto& delayed = highRate[(size_t) ch];
+            for (size_t k = 0; k < up.getNumSamples(); ++k)
+                delayed.push_back (up.getSample (ch, (int) k));
             for (size_t k = 0; k < up.getNumSamples(); ++k)
             {
-                const double y = (refCurve (up.getSample (ch, (int) k), s, c.mode) + addBack.getSample (ch, (int) k / factor)) * go;
-                up.setSample (ch, (int) k, static_cast<float> (std::clamp (y, -ceiling, ceiling)));
+                const auto n = (size_t) position * (size_t) factor + k;
+                const double y = (refCurve (delayed[n], s, c.mode) + heldAddBack[(size_t) ch][n]) * go;
+                up.setSample (ch, (int) k, static_cast<float> (std::clamp (y, -(double) ceiling, (double) ceiling)));
             }
+        }
         juce::dsp::AudioBlock<float> wetBlock (wet);
         oversampler.processSamplesDown (wetBlock);
 
@@ -456,26 +579,52 @@ TEST_P (DspOversampledModelTest, OversampledPathMatchesTheModel)
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < blockSize; ++i)
             {
-                const auto n = (size_t) (position + i);
-                const double d = n >= latency ? history[(size_t) ch][n - latency] : 0.0;
-                const double z = std::clamp ((double) wet.getSample (ch, i), -ceiling, ceiling);
-                const double want = (((z - d) * m + d) * gm - d) * w + d;
-                if (std::abs (buffer.getSample (ch, i) - want) > worst)
-                {
-                    worst = std::abs (buffer.getSample (ch, i) - want);
-                    worstAt = position + i;
-                }
+                wetSignal[(size_t) ch].push_back (wet.getSample (ch, i));
+                output[(size_t) ch].push_back (buffer.getSample (ch, i));
             }
         position += blockSize;
+    }
+
+    const size_t length = wetSignal[0].size();
+    double worst = 0.0;
+    size_t worstAt = 0;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto& x = wetSignal[(size_t) ch];
+        std::vector<float> gains;
+        if (c.truePeak)
+        {
+            gains = truePeakLimiterGains (x, ceiling, rate, window);
+        }
+        else
+        {
+            std::vector<float> peaks (length);
+            for (size_t n = 0; n < length; ++n)
+                peaks[n] = (float) std::abs (x[n]);
+            gains = sampleLimiterGains (peaks, ceiling, rate);
+        }
+
+        for (size_t n = 0; n < length; ++n)
+        {
+            const double d = n >= latency + lookAhead ? history[(size_t) ch][n - latency - lookAhead] : 0.0;
+            const size_t k = n - lookAhead;
+            const double z = n >= lookAhead ? std::clamp ((double) ((float) wetSignal[(size_t) ch][k] * gains[k]), -(double) ceiling, (double) ceiling) : 0.0;
+            const double want = (((z - d) * m + d) * gm - d) * w + d;
+            if (std::abs (output[(size_t) ch][n] - want) > worst)
+            {
+                worst = std::abs (output[(size_t) ch][n] - want);
+                worstAt = n;
+            }
+        }
     }
 
     // Float precision of the curve inputs and outputs, spread by the oversampling filters.
     EXPECT_LT (worst, 5.0e-6) << "largest deviation from the model, at sample " << worstAt;
 }
 
-INSTANTIATE_TEST_SUITE_P (FactorsAndModes,
+INSTANTIATE_TEST_SUITE_P (FactorsModesAndLimiters,
                           DspOversampledModelTest,
-                          ::testing::Values (OversampledCase { 1, 0 }, OversampledCase { 1, 1 }, OversampledCase { 1, 2 }, OversampledCase { 2, 0 }, OversampledCase { 2, 1 }, OversampledCase { 2, 2 }, OversampledCase { 3, 0 }, OversampledCase { 3, 1 }, OversampledCase { 3, 2 }),
+                          ::testing::Values (OversampledCase { 1, 0, false }, OversampledCase { 1, 1, false }, OversampledCase { 1, 2, false }, OversampledCase { 2, 0, false }, OversampledCase { 2, 1, false }, OversampledCase { 2, 2, false }, OversampledCase { 3, 0, false }, OversampledCase { 3, 1, false }, OversampledCase { 3, 2, false }, OversampledCase { 0, 1, true }, OversampledCase { 1, 2, true }, OversampledCase { 2, 1, true }, OversampledCase { 3, 0, true }),
                           [] (const auto& info)
-                          { return "os" + std::to_string (info.param.oversampling) + "_mode" + std::to_string (info.param.mode); });
+                          { return "os" + std::to_string (info.param.oversampling) + "_mode" + std::to_string (info.param.mode) + (info.param.truePeak ? "_truePeak" : ""); });
 } // namespace

@@ -1,0 +1,89 @@
+#include "dsp/SamplePeakLimiter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// A peak that needs a gain within this ratio of the held one renews the hold instead of letting
+// the gain recover and drop again on the next crest (0.05 dB).
+constexpr float renewRatio = 1.0058f;
+
+// Close enough to unity to count as at rest, so the block's quick check takes over again.
+constexpr float restingGain = 0.99999f;
+
+bool anyAbove (const float* data, const float* ceiling, int numSamples) noexcept
+{
+    int found = 0;
+    for (int i = 0; i < numSamples; ++i)
+        found |= static_cast<int> (std::abs (data[i]) > ceiling[i]);
+    return found != 0;
+}
+} // namespace
+
+void SamplePeakLimiter::prepare (double sampleRate) noexcept
+{
+    holdSamples = std::max (1, static_cast<int> (std::lround (holdSeconds * sampleRate)));
+    releaseCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (releaseSeconds * sampleRate)));
+    reset();
+}
+
+void SamplePeakLimiter::reset() noexcept
+{
+    gain.fill (1.0f);
+    holdLeft.fill (0);
+}
+
+void SamplePeakLimiter::process (float* const* channels, int numChannels, int numSamples, const float* ceiling) noexcept
+{
+    numChannels = std::clamp (numChannels, 0, maxChannels);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        float* data = channels[ch];
+        const auto c = static_cast<size_t> (ch);
+        float g = gain[c];
+
+        if (g == 1.0f && ! anyAbove (data, ceiling, numSamples))
+            continue;
+
+        int hold = holdLeft[c];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float limit = ceiling[i];
+            const float peak = std::abs (data[i]);
+            const float need = peak > limit ? limit / peak : 1.0f;
+
+            if (hold > 0)
+            {
+                --hold;
+            }
+            else if (g < 1.0f)
+            {
+                g += (1.0f - g) * releaseCoefficient;
+                g = g >= restingGain ? 1.0f : g;
+            }
+
+            if (need < 1.0f)
+            {
+                if (need <= g)
+                {
+                    g = need;
+                    hold = holdSamples;
+                }
+                else if (need < g * renewRatio)
+                {
+                    hold = holdSamples;
+                }
+            }
+
+            // The product can round a hair above the ceiling; clamping that last bit is no
+            // audible waveshaping.
+            data[i] = std::clamp (data[i] * g, -limit, limit);
+        }
+
+        gain[c] = g;
+        holdLeft[c] = hold;
+    }
+}

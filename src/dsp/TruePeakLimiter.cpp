@@ -1,0 +1,206 @@
+#include "dsp/TruePeakLimiter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// Close enough to unity to count as released.
+constexpr float restingGain = 0.99999f;
+
+int nextPowerOfTwo (int n) noexcept
+{
+    int p = 1;
+    while (p < n)
+        p <<= 1;
+    return p;
+}
+} // namespace
+
+std::vector<std::vector<float>> TruePeakLimiter::phaseTapsFor (int factor)
+{
+    const auto phaseLength = static_cast<size_t> ((interpolationTaps - 1) / factor);
+    std::vector<std::vector<float>> taps (static_cast<size_t> (factor - 1), std::vector<float> (phaseLength, 0.0f));
+    constexpr double pi = 3.14159265358979323846;
+    const double centre = (interpolationTaps - 1) / 2.0;
+
+    for (int j = 0; j < interpolationTaps; ++j)
+    {
+        const int phase = j % factor;
+        if (phase == 0)
+            continue; // the sample points themselves
+
+        const double m = j - centre;
+        const double x = m * pi / factor;
+        const double sinc = std::abs (m) < 1.0e-9 ? 1.0 : std::sin (x) / x;
+        const double hann = 0.5 * (1.0 - std::cos (2.0 * pi * j / (interpolationTaps - 1)));
+        taps[static_cast<size_t> (phase - 1)][static_cast<size_t> (j / factor)] = static_cast<float> (sinc * hann);
+    }
+    return taps;
+}
+
+int TruePeakLimiter::latencyFor (double sampleRate) noexcept
+{
+    return std::max (1, static_cast<int> (std::ceil (lookAheadSeconds * sampleRate))) + detectorDelayFor (interpolationFactorFor (sampleRate));
+}
+
+void TruePeakLimiter::prepare (double sampleRate, int maximumBlockSize)
+{
+    maximumBlock = std::max (1, maximumBlockSize);
+    const int factor = interpolationFactorFor (sampleRate);
+    phaseTaps = phaseTapsFor (factor);
+    detectorDelay = detectorDelayFor (factor);
+    latency = latencyFor (sampleRate);
+    window = latency - detectorDelay;
+    history = std::max (latency, static_cast<int> (phaseTaps.front().size()));
+    releaseCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (releaseSeconds * sampleRate)));
+
+    const auto block = static_cast<size_t> (maximumBlock);
+    for (auto& channel : input)
+        channel.assign (static_cast<size_t> (history) + block, 0.0f);
+    for (auto* buffer : { &intervalPeak, &phaseOut, &need, &gains })
+        buffer->assign (block, 0.0f);
+
+    const int ringSize = nextPowerOfTwo (window + 2);
+    ringMask = ringSize - 1;
+    for (auto& state : states)
+    {
+        state.minValues.assign (static_cast<size_t> (ringSize), 1.0f);
+        state.minIndexes.assign (static_cast<size_t> (ringSize), 0);
+        state.averageRing.assign (static_cast<size_t> (window + 1), 1.0f);
+    }
+
+    reset();
+}
+
+void TruePeakLimiter::reset() noexcept
+{
+    for (auto& channel : input)
+        std::fill (channel.begin(), channel.end(), 0.0f);
+
+    sampleIndex = 0;
+    for (auto& state : states)
+    {
+        state.minHead = 0;
+        state.minSize = 0;
+        std::fill (state.averageRing.begin(), state.averageRing.end(), 1.0f);
+        state.averagePosition = 0;
+        state.averageSum = static_cast<double> (state.averageRing.size());
+        state.gain = 1.0f;
+        state.quietSamples = 2 * (window + 1);
+        state.lastIntervalPeak = 0.0f;
+    }
+}
+
+void TruePeakLimiter::process (float* const* channels, int numChannels, int numSamples, const float* ceiling) noexcept
+{
+    numChannels = std::clamp (numChannels, 0, maxChannels);
+    numSamples = std::min (numSamples, maximumBlock);
+    if (numSamples <= 0)
+        return;
+
+    const auto n = static_cast<size_t> (numSamples);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto& state = states[static_cast<size_t> (ch)];
+        float* buffer = input[static_cast<size_t> (ch)].data();
+        float* block = buffer + history;
+        std::copy_n (channels[ch], numSamples, block);
+
+        // Each phase as a sum of shifted copies, so the loops run over time in vector lanes.
+        float* peaks = intervalPeak.data();
+        std::fill (peaks, peaks + n, 0.0f);
+        for (const auto& phase : phaseTaps)
+        {
+            float* out = phaseOut.data();
+            std::fill (out, out + n, 0.0f);
+            for (size_t k = 0; k < phase.size(); ++k)
+            {
+                const float c = phase[k];
+                const float* x = block - static_cast<std::ptrdiff_t> (k);
+                for (size_t j = 0; j < n; ++j)
+                    out[j] += c * x[j];
+            }
+            for (size_t j = 0; j < n; ++j)
+                peaks[j] = std::max (peaks[j], std::abs (out[j]));
+        }
+
+        // The peak around sample j - 6: itself and the intervals on either side of it.
+        int over = 0;
+        float previousInterval = state.lastIntervalPeak;
+        const float* around = block - detectorDelay;
+        for (size_t j = 0; j < n; ++j)
+        {
+            const float p = std::max ({ previousInterval, peaks[j], std::abs (around[j]) });
+            previousInterval = peaks[j];
+            const float c = ceiling[j];
+            over |= static_cast<int> (p > c);
+            need[j] = p > c ? c / p : 1.0f;
+        }
+        state.lastIntervalPeak = previousInterval;
+
+        const float* delayed = block - latency;
+        float* out = channels[ch];
+
+        if (over == 0 && isResting (state))
+        {
+            // Every gain in the window is 1: the minimum and the average stay at rest.
+            state.minSize = 0;
+            std::copy_n (delayed, numSamples, out);
+        }
+        else
+        {
+            computeGains (state, need.data(), numSamples);
+            const float* g = gains.data();
+            for (size_t j = 0; j < n; ++j)
+                out[j] = delayed[j] * g[j];
+        }
+
+        std::memmove (buffer, buffer + numSamples, static_cast<size_t> (history) * sizeof (float));
+    }
+
+    sampleIndex += numSamples;
+}
+
+void TruePeakLimiter::computeGains (GainState& state, const float* needed, int numSamples) noexcept
+{
+    const int span = window + 1;
+    float g = state.gain;
+    std::int64_t index = sampleIndex;
+
+    for (int j = 0; j < numSamples; ++j, ++index)
+    {
+        const float r = needed[j];
+        state.quietSamples = r < 1.0f ? 0 : std::min (state.quietSamples + 1, 4 * span);
+
+        // Running minimum of the needed gains over the last `span` samples.
+        while (state.minSize > 0 && state.minValues[static_cast<size_t> ((state.minHead + state.minSize - 1) & ringMask)] >= r)
+            --state.minSize;
+        const auto back = static_cast<size_t> ((state.minHead + state.minSize) & ringMask);
+        state.minValues[back] = r;
+        state.minIndexes[back] = index;
+        ++state.minSize;
+        while (state.minIndexes[static_cast<size_t> (state.minHead)] <= index - span)
+        {
+            state.minHead = (state.minHead + 1) & ringMask;
+            --state.minSize;
+        }
+        const float minimum = state.minValues[static_cast<size_t> (state.minHead)];
+
+        // Averaged over the same span, the minimum ramps down to each peak's gain by the time
+        // that peak leaves the delay.
+        auto& oldest = state.averageRing[static_cast<size_t> (state.averagePosition)];
+        state.averageSum += static_cast<double> (minimum) - static_cast<double> (oldest);
+        oldest = minimum;
+        state.averagePosition = state.averagePosition + 1 == span ? 0 : state.averagePosition + 1;
+        const float ramp = std::min (1.0f, static_cast<float> (state.averageSum / static_cast<double> (span)));
+
+        g += (1.0f - g) * releaseCoefficient;
+        g = std::min (ramp, g >= restingGain ? 1.0f : g);
+        gains[static_cast<size_t> (j)] = g;
+    }
+
+    state.gain = g;
+}

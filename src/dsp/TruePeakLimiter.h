@@ -1,0 +1,89 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+/** Holds the true peak of a wet signal at or below the ceiling: a look-ahead gain limiter whose
+    detector sees the peaks between samples through the interpolation BS.1770 meters use, a
+    49-tap Hann-windowed sinc: 4x below 96 kHz, 2x from there on (where the meters' own 2x points
+    fall on the same time grid). Channels are limited independently, as the rest of the chain
+    treats them.
+
+    The gain reaches what a peak needs exactly at that peak: a minimum over the look-ahead window
+    followed by a moving average of the same length ramps it down over `lookAheadSeconds`, and it
+    recovers with a one-pole release that never rises above that ramp. The signal comes out
+    getLatency() samples late.
+
+    prepare() on the message or host setup thread (allocates); reset() and process() on the audio
+    thread, never allocating, locking or logging. */
+class TruePeakLimiter
+{
+public:
+    static constexpr int maxChannels = 2;
+    static constexpr int interpolationTaps = 49;
+
+    static constexpr double lookAheadSeconds = 0.0015;
+    static constexpr double releaseSeconds = 0.05;
+
+    /** The interpolation factor the detector uses at a sample rate. */
+    static int interpolationFactorFor (double sampleRate) noexcept { return sampleRate < 96000.0 ? 4 : 2; }
+
+    /** Samples each interpolation phase reads; the values between samples n - d and n - d + 1
+        (d = detectorDelayFor) at offsets f / factor are sum over k of taps[f - 1][k] * x[n - k]. */
+    static std::vector<std::vector<float>> phaseTapsFor (int factor);
+
+    /** How many samples late the detector knows a sample's peak, its neighbours' intervals
+        included. */
+    static int detectorDelayFor (int factor) noexcept { return (interpolationTaps - 1) / 2 / factor; }
+
+    /** Look-ahead plus the detector's delay, in samples at `sampleRate`. */
+    static int latencyFor (double sampleRate) noexcept;
+
+    void prepare (double sampleRate, int maximumBlockSize);
+    void reset() noexcept;
+
+    /** Samples the output is late. */
+    int getLatency() const noexcept { return latency; }
+
+    /** Delays `numSamples` (at most the prepared block) samples of each channel in place by
+        getLatency() and scales them so that their true peak stays at or below `ceiling[i]` (a
+        linear gain per sample, > 0). */
+    void process (float* const* channels, int numChannels, int numSamples, const float* ceiling) noexcept;
+
+private:
+    /** One channel's gain computer: the running minimum of the gains its peaks need, their moving
+        average and the release. */
+    struct GainState
+    {
+        std::vector<float> minValues; // a deque of (value, sample index) in a ring
+        std::vector<std::int64_t> minIndexes;
+        int minHead = 0, minSize = 0;
+        std::vector<float> averageRing;
+        int averagePosition = 0;
+        double averageSum = 0.0;
+        float gain = 1.0f;
+        int quietSamples = 0; // consecutive samples whose peaks needed no reduction
+        float lastIntervalPeak = 0.0f; // the interval before the block's first
+    };
+
+    /** The gain of each sample leaving the window into `gains`, from the gains the peaks need. */
+    void computeGains (GainState& state, const float* needed, int numSamples) noexcept;
+
+    bool isResting (const GainState& state) const noexcept { return state.gain == 1.0f && state.quietSamples >= 2 * (window + 1); }
+
+    int window = 1; // look-ahead in samples; the minimum and the average span window + 1
+    int latency = 0;
+    int detectorDelay = 6;
+    std::vector<std::vector<float>> phaseTaps; // per interpolated phase
+    int history = 0; // input samples kept from block to block: the delay and the interpolator's reach
+    int maximumBlock = 0;
+    int ringMask = 0;
+    float releaseCoefficient = 0.0f;
+    std::int64_t sampleIndex = 0; // of the block's first sample
+
+    // Per channel: `history` samples of the past, then the block.
+    std::array<std::vector<float>, maxChannels> input;
+    std::array<GainState, maxChannels> states;
+    std::vector<float> intervalPeak, phaseOut, need, gains;
+};
