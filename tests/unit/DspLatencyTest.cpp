@@ -11,6 +11,7 @@ struct LatencyCase
 {
     int oversampling;
     double sampleRate;
+    bool truePeak = false; // "truePeak" on: its look-ahead adds to the latency
 };
 
 constexpr int blockSize = 256;
@@ -40,7 +41,21 @@ DspHost makeHostFor (const LatencyCase& c)
 {
     DspHost host (c.sampleRate, blockSize, 2);
     host.set (P::oversampling, static_cast<float> (c.oversampling));
+    if (c.truePeak)
+        host.set ("truePeak", 1.0f);
     return host;
+}
+
+/** The true-peak look-ahead at the case's rate, in samples: what "Off" reports with it on, since
+    "Off" has no oversampler latency. 0 for cases without it. */
+int lookAheadFor (const LatencyCase& c)
+{
+    if (! c.truePeak)
+        return 0;
+
+    auto host = makeHostFor ({ 0, c.sampleRate, true });
+    host.prepare();
+    return host->getLatencySamples();
 }
 
 class DspLatencyTableTest : public ::testing::TestWithParam<LatencyCase>
@@ -49,11 +64,17 @@ protected:
     DspHost makeHost() { return makeHostFor (GetParam()); }
 };
 
+// With "truePeak" on, one fixed look-ahead comes on top of every choice's latency, "Off" included.
 TEST_P (DspLatencyTableTest, ReportedLatencyIsTheOversamplers)
 {
     auto host = makeHost();
     host.prepare();
-    EXPECT_EQ (host->getLatencySamples(), bareOversamplerLatency (GetParam().oversampling, blockSize));
+    const int lookAhead = lookAheadFor (GetParam());
+    EXPECT_EQ (host->getLatencySamples(), bareOversamplerLatency (GetParam().oversampling, blockSize) + lookAhead);
+    if (GetParam().truePeak)
+    {
+        EXPECT_GT (lookAhead, 0);
+    }
     if (GetParam().oversampling > 0)
     {
         EXPECT_GT (host->getLatencySamples(), 0);
@@ -83,6 +104,14 @@ std::vector<LatencyCase> latencyCases()
     return cases;
 }
 
+std::vector<LatencyCase> truePeakLatencyCases()
+{
+    auto cases = latencyCases();
+    for (auto& c : cases)
+        c.truePeak = true;
+    return cases;
+}
+
 std::string latencyCaseName (const ::testing::TestParamInfo<LatencyCase>& info)
 {
     static const char* names[] = { "Off", "x2", "x4", "x8" };
@@ -90,6 +119,7 @@ std::string latencyCaseName (const ::testing::TestParamInfo<LatencyCase>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P (ChoicesAndRates, DspLatencyTableTest, ::testing::ValuesIn (latencyCases()), latencyCaseName);
+INSTANTIATE_TEST_SUITE_P (TruePeakChoicesAndRates, DspLatencyTableTest, ::testing::ValuesIn (truePeakLatencyCases()), latencyCaseName);
 
 //==============================================================================
 // The dry paths: with power off the input comes back untouched, with mix 0 it comes back times the
@@ -155,14 +185,21 @@ TEST_P (DspDryPathTest, NoiseOnEachChannelComesBackAlignedInBlocksOfAnySize)
             ASSERT_NEAR (out[ch][i], i >= latency ? in[ch][i - latency] * dry().gain : 0.0f, dry().tolerance) << "channel " << ch << ", sample " << i;
 }
 
+std::string dryCaseName (const ::testing::TestParamInfo<std::tuple<DryCase, LatencyCase>>& info)
+{
+    const ::testing::TestParamInfo<LatencyCase> latency (std::get<1> (info.param), info.index);
+    return std::string (std::get<0> (info.param).label) + "_" + latencyCaseName (latency);
+}
+
 INSTANTIATE_TEST_SUITE_P (PathsChoicesAndRates,
                           DspDryPathTest,
                           ::testing::Combine (::testing::ValuesIn (dryCases), ::testing::ValuesIn (latencyCases())),
-                          [] (const auto& info)
-                          {
-                              const ::testing::TestParamInfo<LatencyCase> latency (std::get<1> (info.param), info.index);
-                              return std::string (std::get<0> (info.param).label) + "_" + latencyCaseName (latency);
-                          });
+                          dryCaseName);
+
+INSTANTIATE_TEST_SUITE_P (TruePeakPathsChoicesAndRates,
+                          DspDryPathTest,
+                          ::testing::Combine (::testing::ValuesIn (dryCases), ::testing::ValuesIn (truePeakLatencyCases())),
+                          dryCaseName);
 
 //==============================================================================
 // Counts what the host hears about latency.

@@ -1,0 +1,564 @@
+"""Clip-quality figures of Brevalon, measured through the offline render tool (brevalon-render).
+
+Run through `bash scripts/quality.sh`, which installs numpy and scipy, builds the tool and makes
+the work folder. Generates the test signals (32-bit float WAV), renders them with every setting
+that a table needs (at most two renders at a time, on a 2-core machine shared with others) and
+prints:
+  - aliasing: the strongest component below 20 kHz that is neither the fundamental, a harmonic
+    below half the sample rate nor DC, relative to the fundamental, for clipped sines;
+  - peaks: sample peak and BS.1770 true peak (the render tool's report) of the output above the
+    ceiling, for sines, noise, saw, square and the tool's two demos;
+  - alignment: the mix-50 % response with the wet gain matched to the dry, and the low-protect
+    response of each oversampling choice against the direct path, both at small signal levels.
+Extra `--set ID=VALUE` arguments go to every render. When the plug-in has a "truePeak" parameter
+and no --set names it, everything is measured a second time with truePeak=On.
+
+Exit status: 0 with the figures printed, whatever they are; 1 when a render or the tool fails;
+2 for a bad command line.
+"""
+
+import argparse
+import concurrent.futures
+import json
+import os
+import platform
+import shutil
+import subprocess
+import sys
+import time
+import warnings
+
+import numpy as np
+from scipy.io import wavfile
+from scipy.signal import resample_poly
+from scipy.signal.windows import kaiser
+
+OVERSAMPLING = ["Off", "2x", "4x", "8x"]
+MODES = ["Soft", "Hard", "Punch"]
+TRUE_PEAK_ID = "truePeak"
+
+# Sines 0.7 of full scale (-3.1 dBFS), off the grid of either sample rate.
+SINE_LEVEL = 0.7
+SINE_FREQUENCIES = [4999.3, 9001.7, 12503.1]
+ALIAS_RATES = [44100, 48000]
+PEAK_RATES = [44100, 48000, 96000]
+MIX_RATES = [44100, 48000, 96000, 192000]
+LOW_PROTECT_RATES = [44100, 48000]
+
+# The driven setting of the aliasing and peak tables; the rest stays at its default (mix 100,
+# master 0, lowProtect 50, edge 0, shape 10).
+CLIP_SETTINGS = ["input=9", "ceiling=-1", "output=0", "mix=100", "master=0"]
+CEILING_DB = -1.0
+
+# Small-signal setting of the alignment figures: the curve's linear region, the band split neutral.
+SMALL_SIGNAL_SETTINGS = ["mode=Hard", "input=0", "ceiling=0", "output=0", "master=0", "edge=0"]
+SMALL_SIGNAL_DBFS = -30.0
+
+SYNTH_SECONDS = 2.6  # 0.5 s to settle, 2 s analysed, a little to spare
+FADE_SECONDS = 0.01  # raised-cosine ends, so no file starts or stops with a step
+ALIAS_SKIP_SECONDS = 0.5
+ALIAS_ANALYSIS_SECONDS = 2.0
+# Kaiser beta 20: sidelobes at -155 dB, main lobe +-6.5 bins (+-3.2 Hz over 2 s).
+ALIAS_KAISER_BETA = 20.0
+ALIAS_ZERO_PAD = 4  # against scalloping: peak heights within a few hundredths of a dB
+ALIAS_EXCLUDE_HZ = 20.0  # around the fundamental and each true harmonic
+ALIAS_DC_HZ = 30.0
+ALIAS_TOP_HZ = 20000.0
+
+SWEEP_SECONDS = 3.0
+SWEEP_PAD_SECONDS = 0.3  # silence before (pre-ringing of the linear-phase filters) and after
+SWEEP_START_HZ = 10.0
+SWEEP_TOP_FRACTION = 0.48  # of the sample rate: past 20 kHz even at 44.1 kHz
+MIX_BAND_HZ = (1000.0, 20000.0)
+LOW_PROTECT_BAND_HZ = (20.0, 500.0)
+
+PEER_TRUE_PEAK_BUNDLE = "/usr/lib/lv2/x42-dpl.lv2"  # x42-plugins, one of scripts/bench-peers.sh's peers
+
+
+class ToolFailure(Exception):
+    """The render tool failed or wrote something unreadable: no figure can be trusted."""
+
+
+def db(value):
+    return 20.0 * np.log10(max(float(value), 1e-30))
+
+
+def faded(x, rate, seconds=FADE_SECONDS):
+    n = int(round(seconds * rate))
+    ramp = 0.5 - 0.5 * np.cos(np.pi * np.arange(n) / n)
+    x = x.copy()
+    x[:n] *= ramp
+    x[-n:] *= ramp[::-1]
+    return x
+
+
+def additive(frequency, rate, seconds, amplitude_of):
+    """A band-limited periodic wave: harmonics up to 20 kHz (and 0.45 of the rate), so that every
+    rate gets the same material; normalised to the sines' sample peak."""
+    t = np.arange(int(round(seconds * rate))) / rate
+    x = np.zeros_like(t)
+    top = min(ALIAS_TOP_HZ, 0.45 * rate)
+    for k in range(1, int(top // frequency) + 1):
+        a = amplitude_of(k)
+        if a != 0.0:
+            x += a * np.sin(2.0 * np.pi * k * frequency * t)
+    return faded(SINE_LEVEL * x / np.max(np.abs(x)), rate)
+
+
+def write_wav(path, rate, x):
+    wavfile.write(path, rate, np.asarray(x, dtype=np.float32))
+
+
+def read_wav(path):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", wavfile.WavFileWarning)  # JUCE's JUNK chunk
+        rate, x = wavfile.read(path)
+    x = np.asarray(x, dtype=np.float64)
+    return rate, x.reshape(len(x), -1)
+
+
+def rate_tag(rate):
+    return f"{rate / 1000:g}k"
+
+
+class Signals:
+    """Every test signal, written once per run into `folder`; names carry the sample rate."""
+
+    def __init__(self, folder, tool):
+        self.folder = folder
+        os.makedirs(folder, exist_ok=True)
+        self.clip = []  # (name, rate, material, path) for the aliasing and peak renders
+        self.sweeps = {}  # rate -> path
+        self.sweep_data = {}  # rate -> samples
+        self._write_clip_material(tool)
+        self._write_sweeps()
+
+    def _add(self, material, rate, x):
+        name = f"{material}_{rate}"
+        path = os.path.join(self.folder, name + ".wav")
+        write_wav(path, rate, x)
+        self.clip.append((name, rate, material, path))
+
+    def _write_clip_material(self, tool):
+        rng = np.random.default_rng(1770)
+        demos = {}
+        for demo in ("drums", "chords"):
+            path = os.path.join(self.folder, f"demo-{demo}.wav")
+            run_tool([tool, "--demo", demo, "--write-demo", path], "write the built-in demo " + demo)
+            demos[demo] = read_wav(path)
+        for rate in PEAK_RATES:
+            t = np.arange(int(round(SYNTH_SECONDS * rate))) / rate
+            for f in SINE_FREQUENCIES:
+                self._add(f"sine{f:g}", rate, faded(SINE_LEVEL * np.sin(2.0 * np.pi * f * t), rate))
+            self._add("noise", rate, faded(rng.uniform(-SINE_LEVEL, SINE_LEVEL, len(t)), rate))
+            for f in (110.0, 1000.0):
+                self._add(f"saw{f:g}", rate, additive(f, rate, SYNTH_SECONDS, lambda k: (-1.0) ** (k + 1) / k))
+                self._add(f"square{f:g}", rate, additive(f, rate, SYNTH_SECONDS, lambda k: 1.0 / k if k % 2 else 0.0))
+            for demo, (demo_rate, x) in demos.items():
+                if rate != demo_rate:
+                    g = np.gcd(rate, demo_rate)
+                    x = resample_poly(x, rate // g, demo_rate // g, axis=0)
+                self._add(f"demo-{demo}", rate, x)
+
+    def _write_sweeps(self):
+        amplitude = 10.0 ** (SMALL_SIGNAL_DBFS / 20.0)
+        for rate in MIX_RATES:
+            n = int(round(SWEEP_SECONDS * rate))
+            t = np.arange(n) / rate
+            f1, f2 = SWEEP_START_HZ, SWEEP_TOP_FRACTION * rate
+            k = np.log(f2 / f1)
+            sweep = amplitude * np.sin(2.0 * np.pi * f1 * SWEEP_SECONDS / k * (np.exp(t * k / SWEEP_SECONDS) - 1.0))
+            n_in, n_out = int(round(0.05 * rate)), int(round(0.005 * rate))
+            sweep[:n_in] *= 0.5 - 0.5 * np.cos(np.pi * np.arange(n_in) / n_in)
+            sweep[-n_out:] *= 0.5 + 0.5 * np.cos(np.pi * np.arange(n_out) / n_out)
+            pad = np.zeros(int(round(SWEEP_PAD_SECONDS * rate)))
+            x = np.concatenate([pad, sweep, pad]).astype(np.float32)
+            path = os.path.join(self.folder, f"sweep_{rate}.wav")
+            write_wav(path, rate, x)
+            self.sweeps[rate] = path
+            self.sweep_data[rate] = x.astype(np.float64)
+
+
+def run_tool(command, what):
+    result = subprocess.run(command, capture_output=True, text=True)
+    if result.returncode != 0:
+        message = (result.stderr.strip() or result.stdout.strip() or "no message").splitlines()
+        raise ToolFailure(f"{what}: brevalon-render exit status {result.returncode}: " + " | ".join(message[:3]))
+    return result.stdout
+
+
+def render(tool, inputs, out_folder, settings, what):
+    """One tool run for several inputs with one setting; returns {input path: report}."""
+    os.makedirs(out_folder, exist_ok=True)
+    command = [tool, "--no-progress", "--json", "-o", out_folder + "/"]
+    for s in settings:
+        command += ["--set", s]
+    stdout = run_tool(command + list(inputs), what)
+    try:
+        document = json.loads(stdout)
+        # One input prints its report alone, several a list of them.
+        reports = document["renders"] if "renders" in document else [dict(document, error=None)]
+    except (ValueError, KeyError, TypeError) as error:
+        raise ToolFailure(f"{what}: unreadable JSON report ({error})") from error
+    by_input = {r["input"]: r for r in reports}
+    for path in inputs:
+        r = by_input.get(os.path.abspath(path))
+        if r is None or r.get("error"):
+            raise ToolFailure(f"{what}: {path}: {r.get('error') if r else 'no report'}")
+    return {path: by_input[os.path.abspath(path)] for path in inputs}
+
+
+def worst_alias(y, rate, f0):
+    """Strongest component in 30 Hz ... 20 kHz away from f0 and its harmonics below rate/2, in dB
+    relative to the fundamental, and its frequency. Aliased harmonics are what it is after."""
+    start = int(round(ALIAS_SKIP_SECONDS * rate))
+    n = int(round(ALIAS_ANALYSIS_SECONDS * rate))
+    seg = y[start:start + n]
+    if len(seg) < n:
+        raise ToolFailure(f"output too short for the aliasing analysis ({len(y)} samples)")
+    spectrum = np.abs(np.fft.rfft(seg * kaiser(n, ALIAS_KAISER_BETA), ALIAS_ZERO_PAD * n))
+    freqs = np.fft.rfftfreq(ALIAS_ZERO_PAD * n, 1.0 / rate)
+    near_f0 = np.abs(freqs - f0) < ALIAS_EXCLUDE_HZ
+    fundamental = spectrum[near_f0].max()
+    keep = (freqs >= ALIAS_DC_HZ) & (freqs < ALIAS_TOP_HZ)
+    k = 1
+    while k * f0 < rate / 2.0:
+        keep &= np.abs(freqs - k * f0) >= ALIAS_EXCLUDE_HZ
+        k += 1
+    i = np.argmax(np.where(keep, spectrum, 0.0))
+    return db(spectrum[i] / fundamental), float(freqs[i])
+
+
+def response(x, y):
+    """Transfer function of a linear, latency-compensated render: FFT(out) / FFT(in) over the
+    output's length (the tail included), so nothing wraps around."""
+    n = len(y)
+    x = np.pad(x, (0, max(0, n - len(x))))[:n]
+    X, Y = np.fft.rfft(x), np.fft.rfft(y)
+    return Y / np.where(np.abs(X) > 0, X, 1.0)
+
+
+def band(freqs, lo, hi):
+    return (freqs >= lo) & (freqs <= hi)
+
+
+def gain_at(h, freqs, f, width=50.0):
+    return db(np.median(np.abs(h[band(freqs, f - width, f + width)])))
+
+
+class Measurement:
+    """All figures of one configuration (the extra --set arguments of every render)."""
+
+    def __init__(self, tool, signals, work, extra, jobs):
+        self.tool, self.signals, self.work, self.extra, self.jobs = tool, signals, work, extra, jobs
+        self.aliasing = []
+        self.peaks = []
+        self.mix = []
+        self.low_protect = []
+        # Small-signal responses per oversampling choice: rate -> (frequencies, response).
+        self._dry, self._wet, self._lp = {}, {}, {}
+
+    def run(self):
+        pool = concurrent.futures.ThreadPoolExecutor(max_workers=self.jobs)
+        try:
+            tasks = [pool.submit(self._clip, mode, os_) for mode in MODES for os_ in OVERSAMPLING]
+            tasks += [pool.submit(self._small_signal, os_) for os_ in OVERSAMPLING]
+            for task in tasks:
+                task.result()
+            # The matched mix-50 renders need each wet gain measured above.
+            tasks = [pool.submit(self._mix50, os_, rate) for os_ in OVERSAMPLING for rate in MIX_RATES]
+            for task in tasks:
+                task.result()
+        finally:
+            # After a failure, the renders not yet started are dropped; the running ones finish.
+            pool.shutdown(wait=True, cancel_futures=True)
+        return self
+
+    def _folder(self, name):
+        return os.path.join(self.work, name)
+
+    def _clip(self, mode, os_):
+        folder = self._folder(f"clip-{mode}-{os_}")
+        settings = CLIP_SETTINGS + [f"mode={mode}", f"oversampling={os_}"] + self.extra
+        inputs = [path for _, _, _, path in self.signals.clip]
+        reports = render(self.tool, inputs, folder, settings, f"clip render {mode} {os_}")
+        for name, rate, material, path in self.signals.clip:
+            levels = reports[path]["outputLevels"]
+            sp, tp = levels["samplePeakDbfs"], levels["truePeakDbtp"]
+            self.peaks.append({"material": material, "sampleRate": rate, "oversampling": os_, "mode": mode,
+                               "samplePeakOverCeilingDb": None if sp is None else round(sp - CEILING_DB, 3),
+                               "truePeakOverCeilingDb": None if tp is None else round(tp - CEILING_DB, 3)})
+            if material.startswith("sine") and rate in ALIAS_RATES:
+                f0 = float(material[4:])
+                _, y = read_wav(reports[path]["output"])
+                worst, at = max(worst_alias(y[:, ch], rate, f0) for ch in range(y.shape[1]))
+                self.aliasing.append({"frequencyHz": f0, "sampleRate": rate, "oversampling": os_, "mode": mode,
+                                      "worstDb": round(worst, 2), "atHz": round(at, 1)})
+        shutil.rmtree(folder)
+
+    def _responses(self, folder, settings, rates, what):
+        inputs = [self.signals.sweeps[r] for r in rates]
+        reports = render(self.tool, inputs, folder, settings, what)
+        result = {}
+        for rate in rates:
+            _, y = read_wav(reports[self.signals.sweeps[rate]]["output"])
+            h = response(self.signals.sweep_data[rate], y[:, 0])
+            result[rate] = (np.fft.rfftfreq(len(y), 1.0 / rate), h)
+        shutil.rmtree(folder)
+        return result
+
+    def _small_signal(self, os_):
+        base = SMALL_SIGNAL_SETTINGS + [f"oversampling={os_}"]
+        self._dry[os_] = self._responses(self._folder(f"dry-{os_}"), base + ["lowProtect=0", "mix=0"] + self.extra,
+                                         MIX_RATES, f"dry render {os_}")
+        self._wet[os_] = self._responses(self._folder(f"wet-{os_}"), base + ["lowProtect=0", "mix=100"] + self.extra,
+                                         MIX_RATES, f"wet render {os_}")
+        self._lp[os_] = self._responses(self._folder(f"lowprotect-{os_}"), base + ["lowProtect=100", "mix=100"] + self.extra,
+                                        LOW_PROTECT_RATES, f"low-protect render {os_}")
+
+    def _mix50(self, os_, rate):
+        freqs, dry = self._dry[os_][rate]
+        _, wet = self._wet[os_][rate]
+        dry_db, wet_db = gain_at(dry, freqs, 1000.0), gain_at(wet, freqs, 1000.0)
+        output = float(np.clip(round(dry_db - wet_db, 2), -24.0, 24.0))
+        settings = SMALL_SIGNAL_SETTINGS + [f"oversampling={os_}", "lowProtect=0", "mix=50", f"output={output:.2f}"] + self.extra
+        freqs, h = self._responses(self._folder(f"mix50-{os_}-{rate}"), settings, [rate], f"mix-50 render {os_} {rate}")[rate]
+        in_band = band(freqs, *MIX_BAND_HZ)
+        deviation = 20.0 * np.log10(np.maximum(np.abs(h[in_band]), 1e-30)) - dry_db
+        i = np.argmax(np.abs(deviation))
+        self.mix.append({"sampleRate": rate, "oversampling": os_, "wetGainAt1kHzDb": round(wet_db - dry_db, 3),
+                         "outputDb": output, "maxDeviationDb": round(float(deviation[i]), 3),
+                         "atHz": round(float(freqs[in_band][i]), 1)})
+
+    def finish_low_protect(self):
+        for rate in LOW_PROTECT_RATES:
+            freqs, off = self._lp["Off"][rate]
+            in_band = band(freqs, *LOW_PROTECT_BAND_HZ)
+            off_db = 20.0 * np.log10(np.maximum(np.abs(off[in_band]), 1e-30))
+            for os_ in OVERSAMPLING[1:]:
+                f2, h = self._lp[os_][rate]
+                if len(f2) != len(freqs):  # a different tail length: compare on the same grid
+                    h = np.interp(freqs, f2, np.abs(h))
+                difference = 20.0 * np.log10(np.maximum(np.abs(h[in_band]), 1e-30)) - off_db
+                i = np.argmax(np.abs(difference))
+                self.low_protect.append({"sampleRate": rate, "oversampling": os_, "maxDifferenceDb": round(float(difference[i]), 3),
+                                         "atHz": round(float(freqs[in_band][i]), 1)})
+        return self
+
+    def as_dict(self, name):
+        order = {o: i for i, o in enumerate(OVERSAMPLING)}
+        key = lambda r: (r.get("material", ""), r["sampleRate"], order[r["oversampling"]], r.get("mode", ""))
+        return {"name": name, "sets": self.extra, "aliasing": sorted(self.aliasing, key=lambda r: (r["frequencyHz"],) + key(r)),
+                "peaks": sorted(self.peaks, key=key), "mix50Flatness": sorted(self.mix, key=key),
+                "lowProtectVersusOff": sorted(self.low_protect, key=key)}
+
+
+# ---------------------------------------------------------------------------------------------
+# Tables
+
+
+def signed(value, decimals):
+    """Rounded, without the "-0.00" that a tiny negative number would print."""
+    return f"{round(value, decimals) + 0.0:+.{decimals}f}"
+
+
+def cell(value, width=7, decimals=1):
+    return (signed(value, decimals) if value is not None else "-").rjust(width)
+
+
+def worst_of(rows, field):
+    values = [r for r in rows if r[field] is not None]
+    return max(values, key=lambda r: r[field]) if values else None
+
+
+def print_aliasing(rows):
+    print("Aliasing: strongest non-harmonic component below 20 kHz relative to the fundamental, dB")
+    print(f"(sine {SINE_LEVEL} FS = {db(SINE_LEVEL):.1f} dBFS, input +9 dB, ceiling -1 dB, output 0 dB, "
+          "other parameters default; worst of Soft/Hard/Punch)")
+    print(f"{'sine Hz':>9} {'rate':>6} " + "".join(o.rjust(7) for o in OVERSAMPLING) + "   worst mode per column")
+    for f in SINE_FREQUENCIES:
+        for rate in ALIAS_RATES:
+            worst = [worst_of([r for r in rows if r["frequencyHz"] == f and r["sampleRate"] == rate and r["oversampling"] == o], "worstDb")
+                     for o in OVERSAMPLING]
+            print(f"{f:>9g} {rate_tag(rate):>6} " + "".join(cell(w["worstDb"] if w else None) for w in worst)
+                  + "   " + " ".join(f"{w['mode']}@{w['atHz'] / 1000:.2f}k" if w else "-" for w in worst))
+    print()
+
+
+def print_peaks(rows):
+    materials = list(dict.fromkeys(r["material"] for r in rows))
+    print("Peaks: output peak minus the ceiling, dB (input +9 dB, ceiling -1 dB, output 0 dB, mix 100 %, master 0 dB;")
+    print("worst of Soft/Hard/Punch; true peak = BS.1770 as the render tool reports it)")
+    print(f"{'material':<15} {'rate':>5}  {'sample peak':^28}  {'true peak':^28}")
+    print(f"{'':<15} {'':>5}  " + "".join(o.rjust(7) for o in OVERSAMPLING) + "  " + "".join(o.rjust(7) for o in OVERSAMPLING))
+    for m in materials:
+        for rate in PEAK_RATES:
+            line = f"{m:<15} {rate_tag(rate):>5}  "
+            for field in ("samplePeakOverCeilingDb", "truePeakOverCeilingDb"):
+                for o in OVERSAMPLING:
+                    w = worst_of([r for r in rows if r["material"] == m and r["sampleRate"] == rate and r["oversampling"] == o], field)
+                    line += cell(w[field] if w else None, decimals=2)
+                line += "  "
+            print(line.rstrip())
+    print()
+    for field, label in (("samplePeakOverCeilingDb", "sample peak"), ("truePeakOverCeilingDb", "true peak")):
+        print(f"Worst {label} over the ceiling per oversampling choice:")
+        for o in OVERSAMPLING:
+            w = worst_of([r for r in rows if r["oversampling"] == o], field)
+            if w:
+                print(f"  {o:>3}: {signed(w[field], 2)} dB  ({w['material']}, {rate_tag(w['sampleRate'])}, {w['mode']})")
+    print()
+
+
+def print_mix(rows):
+    print("Mix 50 %: largest deviation from flat, 1-20 kHz, dB, wet gain matched to the dry at 1 kHz with output")
+    print(f"(sweep at {SMALL_SIGNAL_DBFS:g} dBFS, mode Hard, ceiling 0 dB, edge 0, lowProtect 0; value @ frequency)")
+    print(f"{'rate':>6} " + "".join(o.rjust(16) for o in OVERSAMPLING))
+    for rate in MIX_RATES:
+        cells = []
+        for o in OVERSAMPLING:
+            r = next((r for r in rows if r["sampleRate"] == rate and r["oversampling"] == o), None)
+            cells.append((f"{signed(r['maxDeviationDb'], 2)} @{r['atHz'] / 1000:5.2f}k" if r else "-").rjust(16))
+        print(f"{rate_tag(rate):>6} " + "".join(cells))
+    gains = sorted({r["wetGainAt1kHzDb"] for r in rows})
+    if gains:
+        print(f"  (wet small-signal gain at 1 kHz against the dry: {gains[0]:+.3f} ... {gains[-1]:+.3f} dB, compensated by output)")
+    print()
+
+
+def print_low_protect(rows):
+    print("Low Protect 100 %: response 20-500 Hz of each choice minus that of Off, largest difference, dB")
+    print(f"(sweep at {SMALL_SIGNAL_DBFS:g} dBFS, mode Hard, ceiling 0 dB, edge 0, mix 100 %; value @ frequency)")
+    print(f"{'rate':>6} " + "".join(o.rjust(16) for o in OVERSAMPLING[1:]))
+    for rate in LOW_PROTECT_RATES:
+        cells = []
+        for o in OVERSAMPLING[1:]:
+            r = next((r for r in rows if r["sampleRate"] == rate and r["oversampling"] == o), None)
+            cells.append((f"{signed(r['maxDifferenceDb'], 3)} @{r['atHz']:5.0f}" if r else "-").rjust(16))
+        print(f"{rate_tag(rate):>6} " + "".join(cells))
+    print()
+
+
+# ---------------------------------------------------------------------------------------------
+
+
+def machine_header():
+    cpu = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as info:
+            for line in info:
+                if line.startswith("model name"):
+                    cpu = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    commit = ""
+    try:
+        root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+        commit = subprocess.run(["git", "-C", root, "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
+        dirty = subprocess.run(["git", "-C", root, "status", "--porcelain", "--untracked-files=no"], capture_output=True, text=True).stdout.strip()
+        if commit and dirty:
+            commit += " with uncommitted changes"
+    except OSError:
+        pass
+    return {"date": time.strftime("%Y-%m-%d %H:%M %Z"), "machine": platform.machine(), "cpu": cpu, "cores": os.cpu_count(),
+            "system": f"{platform.system()} {platform.release()}", "commit": commit}
+
+
+def parameter_ids(tool):
+    """The ids the tool accepts, from its parameter listing."""
+    text = run_tool([tool, "--list-parameters"], "list the parameters")
+    return [line.split()[0] for line in text.splitlines()[1:] if line.strip()]
+
+
+def peers_note(tool, work, signals):
+    """A true-peak figure of a peer would need the render tool to host it; try, and say why not."""
+    if not os.path.isdir(PEER_TRUE_PEAK_BUNDLE):
+        return ("skipped: no peer with a true-peak mode is installed (x42-plugins' x42-dpl.lv2 is one of the "
+                "processors of scripts/bench-peers.sh), and brevalon-render --plugin hosts only Brevalon bundles "
+                "(it maps Brevalon's parameters by name and refuses any other plug-in)")
+    sine = next(path for _, rate, m, path in signals.clip if rate == 48000 and m.startswith("sine"))
+    result = subprocess.run([tool, "--no-progress", "--plugin", PEER_TRUE_PEAK_BUNDLE, "-o", os.path.join(work, "peer.wav"), sine],
+                            capture_output=True, text=True)
+    if result.returncode != 0:
+        message = (result.stderr.strip() or "no message").splitlines()[0]
+        return f"skipped: brevalon-render cannot render {PEER_TRUE_PEAK_BUNDLE}: {message}"
+    return ("skipped: brevalon-render loaded the peer bundle, but it sets only Brevalon's parameters, so the "
+            "peer's true-peak mode cannot be chosen")
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Clip-quality figures of Brevalon through brevalon-render.")
+    parser.add_argument("--render", required=True, help="the brevalon-render binary")
+    parser.add_argument("--work", required=True, help="an empty folder for signals and renders")
+    parser.add_argument("--json", metavar="FILE", help="also write every figure as JSON")
+    parser.add_argument("--set", dest="sets", action="append", default=[], metavar="ID=VALUE",
+                        help="a parameter for every render, repeatable")
+    parser.add_argument("--jobs", type=int, default=2, help="renders at a time (default 2)")
+    args = parser.parse_args()
+
+    started = time.time()
+    header = machine_header()
+    print(f"Brevalon clip quality, measured {header['date']} on {header['machine']} {header['cpu']}, "
+          f"{header['cores']} cores, {header['system']}")
+    print(f"build: {args.render}" + (f" (commit {header['commit']})" if header["commit"] else ""))
+    print()
+
+    try:
+        ids = parameter_ids(args.render)
+        extra, notes = [], []
+        for s in args.sets:
+            pid = s.split("=", 1)[0].strip()
+            if "=" not in s:
+                print(f"quality: --set expects ID=VALUE, got '{s}'", file=sys.stderr)
+                return 2
+            if pid not in ids:
+                if pid == TRUE_PEAK_ID:
+                    notes.append(f"--set {s}: this build has no {TRUE_PEAK_ID} parameter; measured without it")
+                    continue
+                print(f"quality: unknown parameter '{pid}'; valid: {', '.join(ids)}", file=sys.stderr)
+                return 2
+            extra.append(s)
+
+        configurations = [("default" if not extra else " ".join(extra), extra)]
+        if TRUE_PEAK_ID in ids and not any(s.split("=", 1)[0].strip() == TRUE_PEAK_ID for s in extra):
+            configurations.append(((" ".join(extra) + " " if extra else "") + f"{TRUE_PEAK_ID}=On", extra + [f"{TRUE_PEAK_ID}=On"]))
+        elif TRUE_PEAK_ID not in ids:
+            notes.append(f"this build has no {TRUE_PEAK_ID} parameter: only the tables without it")
+        for note in notes:
+            print("note: " + note)
+        if notes:
+            print()
+
+        signals = Signals(os.path.join(args.work, "signals"), args.render)
+        results = []
+        for index, (name, sets) in enumerate(configurations):
+            m = Measurement(args.render, signals, os.path.join(args.work, f"config{index}"), sets, max(1, args.jobs)).run().finish_low_protect()
+            results.append(m.as_dict(name))
+            print("=" * 100)
+            print(f"Settings: {name}" + ("" if sets else " (no extra --set)"))
+            print("=" * 100)
+            print()
+            print_aliasing(m.aliasing)
+            print_peaks(m.peaks)
+            print_mix(m.mix)
+            print_low_protect(m.low_protect)
+        peers = peers_note(args.render, args.work, signals)
+    except ToolFailure as failure:
+        print(f"quality: {failure}", file=sys.stderr)
+        return 1
+
+    print(f"Peers: {peers}")
+    print()
+    print(f"{len(results)} setting(s) measured in {time.time() - started:.0f} s")
+    if args.json:
+        document = dict(header, renderTool=args.render, notes=notes, configurations=results, peers=peers)
+        with open(args.json, "w") as out:
+            json.dump(document, out, indent=1)
+            out.write("\n")
+        print(f"figures written to {args.json}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
