@@ -43,11 +43,12 @@ LV2_PATH=$(dirname "$bundle")
 export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
 
 # Settings that make the clipper work hard, as brevalon-render takes them.
-settings=(--set mode=Hard --set input=6 --set shape=35 --set ceiling=-2 --set mix=90 --set edge=20 --set oversampling=8x)
-expected_parameters=11
+# True Peak on: its look-ahead adds to the latency Ardour must compensate.
+settings=(--set mode=Hard --set input=6 --set shape=35 --set ceiling=-2 --set mix=90 --set edge=20 --set oversampling=8x --set truePeak=On)
+set_parameters=1
 if [ "$format" = lv2 ]; then
     settings=()
-    expected_parameters=0
+    set_parameters=0
 fi
 session_dir="$work/session"
 session_name="brevalon-e2e"
@@ -67,6 +68,9 @@ report = json.load(open(sys.argv[1]))
 print(", ".join('["%s"] = %.9f' % (p["name"], p["normalised"]) for p in report["hostParameters"]))
 PY
 )
+# Every parameter the plug-in has, as the render tool reports them.
+expected_parameters=$(python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))["hostParameters"]))' "$work/settings.json")
+[ "$set_parameters" = 1 ] || expected_parameters=0
 
 echo "== build the session with ardour7-lua"
 cat > "$work/build-session.lua" <<LUA
