@@ -43,13 +43,15 @@ void setRealTimeCounter (benchmark::State& state)
     state.counters["xRealTime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
 }
 
-// Arguments: oversampling index (0 = Off ... 3 = 8x), mode index (0 Soft, 1 Hard, 2 Punch).
+// Arguments: oversampling index (0 = Off ... 3 = 8x), mode index (0 Soft, 1 Hard, 2 Punch), true
+// peak (0 Off, 1 On).
 void chain (benchmark::State& state)
 {
     ensureJuce();
     auto processor = std::make_unique<BrevalonAudioProcessor>();
     processor->setPlainParameterValue (ParameterIds::oversampling, static_cast<float> (state.range (0)));
     processor->setPlainParameterValue (ParameterIds::mode, static_cast<float> (state.range (1)));
+    processor->setPlainParameterValue (ParameterIds::truePeak, static_cast<float> (state.range (2)));
     processor->setPlainParameterValue (ParameterIds::input, 6.0f);
     processor->setPlainParameterValue (ParameterIds::shape, 40.0f);
     processor->prepareToPlay (sampleRate, blockSize);
@@ -125,4 +127,4 @@ void ownRoundTripSse2 (benchmark::State& state) { runOwnRoundTrip (state, HalfBa
 BENCHMARK (bareRoundTrip)->ArgName ("stages")->DenseRange (1, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (ownRoundTrip)->ArgName ("stages")->DenseRange (1, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (ownRoundTripSse2)->ArgName ("stages")->DenseRange (1, 3)->Unit (benchmark::kMicrosecond);
-BENCHMARK (chain)->ArgNames ({ "oversampling", "mode" })->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1, 2 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (chain)->ArgNames ({ "oversampling", "mode", "truePeak" })->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1, 2 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);

@@ -51,6 +51,7 @@ import json, sys
 # trip of the same factor, own round trip / bare round trip) and the undo history's largest heap.
 TARGETS = {
     "chain": {"Off": 0.4, "2x": 0.8, "4x": 0.6, "8x": 0.6},
+    "true peak on / off": 1.25,
     "own round trip": 0.4,
     "undo history MB": 16.0,
 }
@@ -76,10 +77,21 @@ print(f"{'choice':<6} {'mode':<6} {'chain us':>9} {'x real time':>12} {'bare':>5
 for label, index, stages in choices:
     target = TARGETS["chain"][label]
     for m, mode in enumerate(modes):
-        name = f"chain/oversampling:{index}/mode:{m}"
+        name = f"chain/oversampling:{index}/mode:{m}/truePeak:0"
         ratio = cpu(name) / cpu(bare[stages])
         print(f"{label:<6} {mode:<6} {cpu(name):9.1f} {realtime(name):12.0f} {2 ** stages:>4}x {cpu(bare[stages]):8.1f} "
               f"{realtime(bare[stages]):12.0f} {ratio:6.2f} {target:7.2f}  {verdict(ratio <= target)}")
+
+print()
+print("median CPU time per 512-sample stereo block; ratio = chain with True Peak on / the same chain with it off")
+print(f"{'choice':<6} {'mode':<6} {'off us':>9} {'on us':>9} {'x real time':>12} {'ratio':>6} {'target':>7}  result")
+tp_target = TARGETS["true peak on / off"]
+for label, index, _ in choices:
+    for m, mode in enumerate(modes):
+        off = f"chain/oversampling:{index}/mode:{m}/truePeak:0"
+        on = f"chain/oversampling:{index}/mode:{m}/truePeak:1"
+        ratio = cpu(on) / cpu(off)
+        print(f"{label:<6} {mode:<6} {cpu(off):9.1f} {cpu(on):9.1f} {realtime(on):12.0f} {ratio:6.2f} {tp_target:7.2f}  {verdict(ratio <= tp_target)}")
 
 print()
 print("median CPU time per 512-sample stereo block; ratio = own half-band round trip / JUCE's bare round trip")
