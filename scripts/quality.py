@@ -158,7 +158,11 @@ class Signals:
                 if rate != demo_rate:
                     g = np.gcd(rate, demo_rate)
                     x = resample_poly(x, rate // g, demo_rate // g, axis=0)
-                self._add(f"demo-{demo}", rate, x)
+                # The demos start on a hit. A file cut at the latency would lose the pre-ringing of
+                # the linear-phase filters in front of it, and a meter would read the bare step
+                # from silence as an inter-sample peak; 10 ms of silence in front keeps it.
+                lead = np.zeros((int(round(0.01 * rate)),) + x.shape[1:], dtype=x.dtype)
+                self._add(f"demo-{demo}", rate, np.concatenate([lead, x]))
 
     def _write_sweeps(self):
         amplitude = 10.0 ** (SMALL_SIGNAL_DBFS / 20.0)

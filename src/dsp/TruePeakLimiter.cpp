@@ -42,7 +42,9 @@ std::vector<std::vector<float>> TruePeakLimiter::phaseTapsFor (int factor)
 
 int TruePeakLimiter::latencyFor (double sampleRate) noexcept
 {
-    return std::max (1, static_cast<int> (std::ceil (lookAheadSeconds * sampleRate))) + detectorDelayFor (interpolationFactorFor (sampleRate));
+    // The detector's delay, the look-ahead, and as many samples again as the interpolator reaches
+    // past a peak: the gain stays flat over every sample that shapes the peak's interpolation.
+    return std::max (1, static_cast<int> (std::ceil (lookAheadSeconds * sampleRate))) + 2 * detectorDelayFor (interpolationFactorFor (sampleRate));
 }
 
 void TruePeakLimiter::prepare (double sampleRate, int maximumBlockSize)
@@ -52,7 +54,7 @@ void TruePeakLimiter::prepare (double sampleRate, int maximumBlockSize)
     phaseTaps = phaseTapsFor (factor);
     detectorDelay = detectorDelayFor (factor);
     latency = latencyFor (sampleRate);
-    window = latency - detectorDelay;
+    window = latency - 2 * detectorDelay;
     history = std::max (latency, static_cast<int> (phaseTaps.front().size()));
     releaseCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (releaseSeconds * sampleRate)));
 
@@ -62,7 +64,7 @@ void TruePeakLimiter::prepare (double sampleRate, int maximumBlockSize)
     for (auto* buffer : { &intervalPeak, &phaseOut, &need, &gains })
         buffer->assign (block, 0.0f);
 
-    const int ringSize = nextPowerOfTwo (window + 2);
+    const int ringSize = nextPowerOfTwo (minimumSpan() + 1);
     ringMask = ringSize - 1;
     for (auto& state : states)
     {
@@ -88,7 +90,7 @@ void TruePeakLimiter::reset() noexcept
         state.averagePosition = 0;
         state.averageSum = static_cast<double> (state.averageRing.size());
         state.gain = 1.0f;
-        state.quietSamples = 2 * (window + 1);
+        state.quietSamples = 2 * minimumSpan();
         state.lastIntervalPeak = 0.0f;
     }
 }
@@ -167,22 +169,24 @@ void TruePeakLimiter::process (float* const* channels, int numChannels, int numS
 void TruePeakLimiter::computeGains (GainState& state, const float* needed, int numSamples) noexcept
 {
     const int span = window + 1;
+    const int reach = minimumSpan();
     float g = state.gain;
     std::int64_t index = sampleIndex;
 
     for (int j = 0; j < numSamples; ++j, ++index)
     {
         const float r = needed[j];
-        state.quietSamples = r < 1.0f ? 0 : std::min (state.quietSamples + 1, 4 * span);
+        state.quietSamples = r < 1.0f ? 0 : std::min (state.quietSamples + 1, 4 * reach);
 
-        // Running minimum of the needed gains over the last `span` samples.
+        // Running minimum of the needed gains over the last `reach` samples: the look-ahead and the
+        // interpolator's reach on either side.
         while (state.minSize > 0 && state.minValues[static_cast<size_t> ((state.minHead + state.minSize - 1) & ringMask)] >= r)
             --state.minSize;
         const auto back = static_cast<size_t> ((state.minHead + state.minSize) & ringMask);
         state.minValues[back] = r;
         state.minIndexes[back] = index;
         ++state.minSize;
-        while (state.minIndexes[static_cast<size_t> (state.minHead)] <= index - span)
+        while (state.minIndexes[static_cast<size_t> (state.minHead)] <= index - reach)
         {
             state.minHead = (state.minHead + 1) & ringMask;
             --state.minSize;

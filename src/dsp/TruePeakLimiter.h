@@ -10,9 +10,10 @@
     fall on the same time grid). Channels are limited independently, as the rest of the chain
     treats them.
 
-    The gain reaches what a peak needs exactly at that peak: a minimum over the look-ahead window
-    followed by a moving average of the same length ramps it down over `lookAheadSeconds`, and it
-    recovers with a one-pole release that never rises above that ramp. The signal comes out
+    The gain reaches what a peak needs by the first sample that shapes the peak's interpolation
+    and holds it until the last: a minimum over the look-ahead window widened by the
+    interpolator's reach, followed by a moving average over the look-ahead, ramps it down over
+    `lookAheadSeconds`, and it recovers with a one-pole release that never rises above that ramp. The signal comes out
     getLatency() samples late.
 
     prepare() on the message or host setup thread (allocates); reset() and process() on the audio
@@ -70,9 +71,12 @@ private:
     /** The gain of each sample leaving the window into `gains`, from the gains the peaks need. */
     void computeGains (GainState& state, const float* needed, int numSamples) noexcept;
 
-    bool isResting (const GainState& state) const noexcept { return state.gain == 1.0f && state.quietSamples >= 2 * (window + 1); }
+    /** Samples the running minimum spans: the look-ahead and the interpolator's reach both ways. */
+    int minimumSpan() const noexcept { return window + 1 + 2 * detectorDelay; }
 
-    int window = 1; // look-ahead in samples; the minimum and the average span window + 1
+    bool isResting (const GainState& state) const noexcept { return state.gain == 1.0f && state.quietSamples >= 2 * minimumSpan(); }
+
+    int window = 1; // look-ahead in samples; the average spans window + 1
     int latency = 0;
     int detectorDelay = 6;
     std::vector<std::vector<float>> phaseTaps; // per interpolated phase

@@ -1067,7 +1067,7 @@ TEST_F (RenderJobFiles, ReportCarriesSettingsAndParsesAsJson)
     EXPECT_NEAR (static_cast<double> (json["settings"]["input"]), 4.5, 1.0e-6);
     EXPECT_EQ (static_cast<int> (json["lengthSamples"]), static_cast<int> (DemoSignal::sampleRate * DemoSignal::lengthSeconds));
     EXPECT_EQ (static_cast<int> (json["outputLengthSamples"]), static_cast<int> (json["lengthSamples"]) + static_cast<int> (json["tailSamples"]));
-    EXPECT_EQ (json["hostParameters"].size(), 11);
+    EXPECT_EQ (json["hostParameters"].size(), parameterCount);
     EXPECT_GT (static_cast<double> (json["renderSpeed"]), 0.0);
     EXPECT_TRUE (json["loudnessTarget"].isVoid());
     EXPECT_TRUE (report.toText().contains ("Loudness gained"));

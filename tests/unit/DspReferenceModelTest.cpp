@@ -448,8 +448,9 @@ double interpolatedAt (const std::vector<double>& x, double position)
 }
 
 /** Gains of a look-ahead limiter that holds every sample and every quarter-sample point between
-    samples at or below the ceiling: the smallest gain any point within the window needs, averaged
-    over the window, with a 50 ms release that never rises above it. Gain n belongs to sample n. */
+    samples at or below the ceiling: the smallest gain any point within the window (widened by the
+    interpolator's reach of six samples both ways) needs, averaged over the window, with a 50 ms
+    release that never rises above it. Gain n belongs to sample n. */
 std::vector<float> truePeakLimiterGains (const std::vector<double>& x, float ceiling, double rate, int window)
 {
     const size_t length = x.size();
@@ -472,7 +473,7 @@ std::vector<float> truePeakLimiterGains (const std::vector<double>& x, float cei
         for (long i = (long) k - window; i <= (long) k; ++i)
         {
             double lowest = 1.0;
-            for (long j = std::max (i, 0L); j <= i + window && j < (long) length; ++j)
+            for (long j = std::max (i - 6, 0L); j <= i + window + 6 && j < (long) length; ++j)
                 lowest = std::min (lowest, need[(size_t) j]);
             sum += lowest;
         }
@@ -522,7 +523,7 @@ TEST_P (DspOversampledModelTest, OversampledPathMatchesTheModel)
     const auto addBackLate = static_cast<size_t> (upSamplingDelay (c.oversampling, blockSize)) + roundUp - static_cast<size_t> ((factor - 1) / 2);
 
     const int window = static_cast<int> (std::ceil (0.0015 * rate));
-    const size_t lookAhead = c.truePeak ? static_cast<size_t> (window + 6) : 0;
+    const size_t lookAhead = c.truePeak ? static_cast<size_t> (window + 12) : 0;
     ASSERT_EQ (static_cast<size_t> (host->getLatencySamples()), latency + lookAhead);
 
     juce::Random random (17);
