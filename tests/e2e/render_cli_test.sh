@@ -75,7 +75,8 @@ r = json.load(open(sys.argv[1]))
 assert r["lengthSamples"] > 288000, r["lengthSamples"]
 assert r["tailSamples"] > 0 and r["outputLengthSamples"] == r["lengthSamples"] + r["tailSamples"], r
 assert r["outputFormat"] == "24-bit WAV", r["outputFormat"]
-assert set(r["settings"]) == {"power", "mode", "input", "shape", "ceiling", "output", "master", "mix", "edge", "lowProtect", "oversampling"}
+assert set(r["settings"]) == {p["id"] for p in r["hostParameters"]}, r["settings"]
+assert {"power", "mode", "oversampling", "truePeak"} <= set(r["settings"]), r["settings"]
 for side in ("inputLevels", "outputLevels"):
     assert set(r[side]) == {"samplePeakDbfs", "truePeakDbtp", "integratedLufs", "loudnessRangeLu"}, r[side]
 ' report.json || fail "the JSON report is incomplete"
