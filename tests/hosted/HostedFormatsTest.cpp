@@ -172,24 +172,30 @@ TEST_P (HostedFormatTest, ElevenParametersInOrderWithTheProcessorsDefaultsAndTex
 
 TEST_P (HostedFormatTest, LatencyPerOversamplingChoiceMatchesTheProcessor)
 {
-    for (const char* choice : { "Off", "2x", "4x", "8x" })
-    {
-        SCOPED_TRACE (choice);
-        auto instance = load();
-        ASSERT_NE (instance, nullptr);
-        BrevalonAudioProcessor reference;
-        const auto assignment = juce::String ("oversampling=") + choice;
-        applyBoth (reference, *instance, { assignment.toRawUTF8() });
-
-        const int own = OfflineRenderer::prepare (reference, 2, sampleRate, blockSize);
-        const int hosted = OfflineRenderer::prepare (*instance, 2, sampleRate, blockSize);
-        EXPECT_GE (own, 0);
-        EXPECT_EQ (hosted, own);
-        if (juce::String (choice) == "Off")
+    for (const char* truePeak : { "Off", "On" })
+        for (const char* choice : { "Off", "2x", "4x", "8x" })
         {
-            EXPECT_EQ (hosted, 0);
+            SCOPED_TRACE (juce::String (choice) + ", True Peak " + truePeak);
+            auto instance = load();
+            ASSERT_NE (instance, nullptr);
+            BrevalonAudioProcessor reference;
+            const auto assignment = juce::String ("oversampling=") + choice;
+            const auto truePeakAssignment = juce::String ("truePeak=") + truePeak;
+            applyBoth (reference, *instance, { assignment.toRawUTF8(), truePeakAssignment.toRawUTF8() });
+
+            const int own = OfflineRenderer::prepare (reference, 2, sampleRate, blockSize);
+            const int hosted = OfflineRenderer::prepare (*instance, 2, sampleRate, blockSize);
+            EXPECT_GE (own, 0);
+            EXPECT_EQ (hosted, own);
+            if (juce::String (choice) == "Off")
+            {
+                // True Peak's look-ahead is all the latency "Off" has.
+                if (juce::String (truePeak) == "Off")
+                    EXPECT_EQ (hosted, 0);
+                else
+                    EXPECT_GT (hosted, 0);
+            }
         }
-    }
 }
 
 TEST_P (HostedFormatTest, LatencyChangeWhilePlayingReachesTheHost)
