@@ -9,6 +9,42 @@ namespace
 // Close enough to unity to count as released.
 constexpr float restingGain = 0.99999f;
 
+// The interpolator's windowed sinc is symmetric, so its phases come in mirrored pairs (1 and 3
+// of 4x) or mirror themselves (2 of 4x, 1 of 2x): each pair of input samples equally far from the
+// interval's centre is summed (and differenced) once, halving the multiplies. Two mirrored phases
+// y1, y3 give S = y1 + y3 and D = y1 - y3, and max (|y1|, |y3|) = (|S| + |D|) / 2.
+
+// 4x: the largest of the three interpolated values between samples j - 6 and j - 5.
+void intervalPeaks4 (const float* __restrict block, size_t n, const float* __restrict sumTaps, const float* __restrict differenceTaps, const float* __restrict middleTaps, float* __restrict peaks) noexcept
+{
+    for (size_t j = 0; j < n; ++j)
+    {
+        const float* x = block + j;
+        float sum = 0.0f, difference = 0.0f, middle = 0.0f;
+        for (int k = 0; k < 6; ++k)
+        {
+            const float a = x[-k], b = x[k - 11];
+            sum += sumTaps[k] * (a + b);
+            difference += differenceTaps[k] * (a - b);
+            middle += middleTaps[k] * (a + b);
+        }
+        peaks[j] = std::max (std::abs (middle), 0.5f * (std::abs (sum) + std::abs (difference)));
+    }
+}
+
+// 2x: the interpolated value between samples j - 12 and j - 11.
+void intervalPeaks2 (const float* __restrict block, size_t n, const float* __restrict middleTaps, float* __restrict peaks) noexcept
+{
+    for (size_t j = 0; j < n; ++j)
+    {
+        const float* x = block + j;
+        float middle = 0.0f;
+        for (int k = 0; k < 12; ++k)
+            middle += middleTaps[k] * (x[-k] + x[k - 23]);
+        peaks[j] = std::abs (middle);
+    }
+}
+
 int nextPowerOfTwo (int n) noexcept
 {
     int p = 1;
@@ -51,17 +87,31 @@ void TruePeakLimiter::prepare (double sampleRate, int maximumBlockSize)
 {
     maximumBlock = std::max (1, maximumBlockSize);
     const int factor = interpolationFactorFor (sampleRate);
-    phaseTaps = phaseTapsFor (factor);
+    const auto phases = phaseTapsFor (factor);
+    const size_t half = phases.front().size() / 2;
+    sumTaps.assign (half, 0.0f);
+    differenceTaps.assign (half, 0.0f);
+    middleTaps.assign (half, 0.0f);
+    const auto& middle = phases[phases.size() / 2];
+    for (size_t k = 0; k < half; ++k)
+    {
+        const auto& first = phases.front();
+        const size_t mirror = first.size() - 1 - k;
+        sumTaps[k] = first[k] + first[mirror];
+        differenceTaps[k] = first[k] - first[mirror];
+        middleTaps[k] = middle[k];
+    }
+    interpolationFactor = factor;
     detectorDelay = detectorDelayFor (factor);
     latency = latencyFor (sampleRate);
     window = latency - 2 * detectorDelay;
-    history = std::max (latency, static_cast<int> (phaseTaps.front().size()));
+    history = std::max (latency, static_cast<int> (phases.front().size()));
     releaseCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (releaseSeconds * sampleRate)));
 
     const auto block = static_cast<size_t> (maximumBlock);
     for (auto& channel : input)
         channel.assign (static_cast<size_t> (history) + block, 0.0f);
-    for (auto* buffer : { &intervalPeak, &phaseOut, &need, &gains })
+    for (auto* buffer : { &intervalPeak, &need, &gains })
         buffer->assign (block, 0.0f);
 
     const int ringSize = nextPowerOfTwo (minimumSpan() + 1);
@@ -111,25 +161,13 @@ void TruePeakLimiter::process (float* const* channels, int numChannels, int numS
         float* block = buffer + history;
         std::copy_n (channels[ch], numSamples, block);
 
-        // Each phase as a sum of shifted copies, so the loops run over time in vector lanes.
         float* peaks = intervalPeak.data();
-        std::fill (peaks, peaks + n, 0.0f);
-        for (const auto& phase : phaseTaps)
-        {
-            float* out = phaseOut.data();
-            std::fill (out, out + n, 0.0f);
-            for (size_t k = 0; k < phase.size(); ++k)
-            {
-                const float c = phase[k];
-                const float* x = block - static_cast<std::ptrdiff_t> (k);
-                for (size_t j = 0; j < n; ++j)
-                    out[j] += c * x[j];
-            }
-            for (size_t j = 0; j < n; ++j)
-                peaks[j] = std::max (peaks[j], std::abs (out[j]));
-        }
+        if (interpolationFactor == 4)
+            intervalPeaks4 (block, n, sumTaps.data(), differenceTaps.data(), middleTaps.data(), peaks);
+        else
+            intervalPeaks2 (block, n, middleTaps.data(), peaks);
 
-        // The peak around sample j - 6: itself and the intervals on either side of it.
+        // The peak around sample j - d: itself and the intervals on either side of it.
         int over = 0;
         float previousInterval = state.lastIntervalPeak;
         const float* around = block - detectorDelay;
@@ -169,6 +207,7 @@ void TruePeakLimiter::process (float* const* channels, int numChannels, int numS
 void TruePeakLimiter::computeGains (GainState& state, const float* needed, int numSamples) noexcept
 {
     const int span = window + 1;
+    const double inverseSpan = 1.0 / static_cast<double> (span);
     const int reach = minimumSpan();
     float g = state.gain;
     std::int64_t index = sampleIndex;
@@ -179,19 +218,23 @@ void TruePeakLimiter::computeGains (GainState& state, const float* needed, int n
         state.quietSamples = r < 1.0f ? 0 : std::min (state.quietSamples + 1, 4 * reach);
 
         // Running minimum of the needed gains over the last `reach` samples: the look-ahead and the
-        // interpolator's reach on either side.
-        while (state.minSize > 0 && state.minValues[static_cast<size_t> ((state.minHead + state.minSize - 1) & ringMask)] >= r)
-            --state.minSize;
-        const auto back = static_cast<size_t> ((state.minHead + state.minSize) & ringMask);
-        state.minValues[back] = r;
-        state.minIndexes[back] = index;
-        ++state.minSize;
-        while (state.minIndexes[static_cast<size_t> (state.minHead)] <= index - reach)
+        // interpolator's reach on either side. Only gains below 1 enter the deque; an empty one
+        // stands for 1, the common case between peaks.
+        if (r < 1.0f)
+        {
+            while (state.minSize > 0 && state.minValues[static_cast<size_t> ((state.minHead + state.minSize - 1) & ringMask)] >= r)
+                --state.minSize;
+            const auto back = static_cast<size_t> ((state.minHead + state.minSize) & ringMask);
+            state.minValues[back] = r;
+            state.minIndexes[back] = index;
+            ++state.minSize;
+        }
+        while (state.minSize > 0 && state.minIndexes[static_cast<size_t> (state.minHead)] <= index - reach)
         {
             state.minHead = (state.minHead + 1) & ringMask;
             --state.minSize;
         }
-        const float minimum = state.minValues[static_cast<size_t> (state.minHead)];
+        const float minimum = state.minSize > 0 ? state.minValues[static_cast<size_t> (state.minHead)] : 1.0f;
 
         // Averaged over the same span, the minimum ramps down to each peak's gain by the time
         // that peak leaves the delay.
@@ -199,7 +242,7 @@ void TruePeakLimiter::computeGains (GainState& state, const float* needed, int n
         state.averageSum += static_cast<double> (minimum) - static_cast<double> (oldest);
         oldest = minimum;
         state.averagePosition = state.averagePosition + 1 == span ? 0 : state.averagePosition + 1;
-        const float ramp = std::min (1.0f, static_cast<float> (state.averageSum / static_cast<double> (span)));
+        const float ramp = std::min (1.0f, static_cast<float> (state.averageSum * inverseSpan));
 
         g += (1.0f - g) * releaseCoefficient;
         g = std::min (ramp, g >= restingGain ? 1.0f : g);

@@ -79,7 +79,11 @@ private:
     int window = 1; // look-ahead in samples; the average spans window + 1
     int latency = 0;
     int detectorDelay = 6;
-    std::vector<std::vector<float>> phaseTaps; // per interpolated phase
+    int interpolationFactor = 4;
+
+    // Half the taps of the first and the middle interpolated phase, folded by their symmetry:
+    // the first phase's taps plus and minus its mirror phase's, and the middle phase's.
+    std::vector<float> sumTaps, differenceTaps, middleTaps;
     int history = 0; // input samples kept from block to block: the delay and the interpolator's reach
     int maximumBlock = 0;
     int ringMask = 0;
@@ -89,5 +93,5 @@ private:
     // Per channel: `history` samples of the past, then the block.
     std::array<std::vector<float>, maxChannels> input;
     std::array<GainState, maxChannels> states;
-    std::vector<float> intervalPeak, phaseOut, need, gains;
+    std::vector<float> intervalPeak, need, gains;
 };
