@@ -111,8 +111,11 @@ void TruePeakLimiter::prepare (double sampleRate, int maximumBlockSize)
     const auto block = static_cast<size_t> (maximumBlock);
     for (auto& channel : input)
         channel.assign (static_cast<size_t> (history) + block, 0.0f);
-    for (auto* buffer : { &intervalPeak, &need, &gains })
-        buffer->assign (block, 0.0f);
+    intervalPeak.assign (block + 1, 0.0f);
+    for (auto* perChannel : { &need, &gains })
+        for (auto& buffer : *perChannel)
+            buffer.assign (block, 0.0f);
+    inverseSpan = 1.0 / static_cast<double> (window + 1);
 
     const int ringSize = nextPowerOfTwo (minimumSpan() + 1);
     ringMask = ringSize - 1;
@@ -153,49 +156,70 @@ void TruePeakLimiter::process (float* const* channels, int numChannels, int numS
         return;
 
     const auto n = static_cast<size_t> (numSamples);
+    std::array<bool, maxChannels> limiting {};
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        auto& state = states[static_cast<size_t> (ch)];
-        float* buffer = input[static_cast<size_t> (ch)].data();
-        float* block = buffer + history;
+        const auto c = static_cast<size_t> (ch);
+        auto& state = states[c];
+        float* block = input[c].data() + history;
         std::copy_n (channels[ch], numSamples, block);
 
-        float* peaks = intervalPeak.data();
+        // The interval before each sample's: the last block's last one, then this block's.
+        float* peaks = intervalPeak.data() + 1;
+        peaks[-1] = state.lastIntervalPeak;
         if (interpolationFactor == 4)
             intervalPeaks4 (block, n, sumTaps.data(), differenceTaps.data(), middleTaps.data(), peaks);
         else
             intervalPeaks2 (block, n, middleTaps.data(), peaks);
+        state.lastIntervalPeak = peaks[n - 1];
 
         // The peak around sample j - d: itself and the intervals on either side of it.
         int over = 0;
-        float previousInterval = state.lastIntervalPeak;
+        float* needed = need[c].data();
         const float* around = block - detectorDelay;
         for (size_t j = 0; j < n; ++j)
         {
-            const float p = std::max ({ previousInterval, peaks[j], std::abs (around[j]) });
-            previousInterval = peaks[j];
-            const float c = ceiling[j];
-            over |= static_cast<int> (p > c);
-            need[j] = p > c ? c / p : 1.0f;
+            const float p = std::max (std::max (peaks[j - 1], peaks[j]), std::abs (around[j]));
+            const float limit = ceiling[j];
+            over |= static_cast<int> (p > limit);
+            needed[j] = p > limit ? limit / p : 1.0f;
         }
-        state.lastIntervalPeak = previousInterval;
 
-        const float* delayed = block - latency;
+        limiting[c] = over != 0 || ! isResting (state);
+        if (! limiting[c])
+            state.minSize = 0; // every gain in the window is 1: the minimum and the average stay at rest
+    }
+
+    // Both channels' gains in one pass: their release recursions are independent, so the
+    // processor overlaps them.
+    if (numChannels == 2 && limiting[0] && limiting[1])
+    {
+        computeGains (states[0], need[0].data(), gains[0].data(), states[1], need[1].data(), gains[1].data(), numSamples);
+    }
+    else
+    {
+        for (size_t c = 0; c < static_cast<size_t> (numChannels); ++c)
+            if (limiting[c])
+                computeGains (states[c], need[c].data(), gains[c].data(), states[c], nullptr, nullptr, numSamples);
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto c = static_cast<size_t> (ch);
+        float* buffer = input[c].data();
+        const float* delayed = buffer + history - latency;
         float* out = channels[ch];
 
-        if (over == 0 && isResting (state))
+        if (limiting[c])
         {
-            // Every gain in the window is 1: the minimum and the average stay at rest.
-            state.minSize = 0;
-            std::copy_n (delayed, numSamples, out);
+            const float* g = gains[c].data();
+            for (size_t j = 0; j < n; ++j)
+                out[j] = delayed[j] * g[j];
         }
         else
         {
-            computeGains (state, need.data(), numSamples);
-            const float* g = gains.data();
-            for (size_t j = 0; j < n; ++j)
-                out[j] = delayed[j] * g[j];
+            std::copy_n (delayed, numSamples, out);
         }
 
         std::memmove (buffer, buffer + numSamples, static_cast<size_t> (history) * sizeof (float));
@@ -204,50 +228,62 @@ void TruePeakLimiter::process (float* const* channels, int numChannels, int numS
     sampleIndex += numSamples;
 }
 
-void TruePeakLimiter::computeGains (GainState& state, const float* needed, int numSamples) noexcept
+float TruePeakLimiter::nextGain (GainState& state, float r, std::int64_t index, float g) noexcept
 {
     const int span = window + 1;
-    const double inverseSpan = 1.0 / static_cast<double> (span);
     const int reach = minimumSpan();
-    float g = state.gain;
+    state.quietSamples = r < 1.0f ? 0 : std::min (state.quietSamples + 1, 4 * reach);
+
+    // Running minimum of the needed gains over the last `reach` samples: the look-ahead and the
+    // interpolator's reach on either side. Only gains below 1 enter the deque; an empty one
+    // stands for 1, the common case between peaks.
+    if (r < 1.0f)
+    {
+        while (state.minSize > 0 && state.minValues[static_cast<size_t> ((state.minHead + state.minSize - 1) & ringMask)] >= r)
+            --state.minSize;
+        const auto back = static_cast<size_t> ((state.minHead + state.minSize) & ringMask);
+        state.minValues[back] = r;
+        state.minIndexes[back] = index;
+        ++state.minSize;
+    }
+    while (state.minSize > 0 && state.minIndexes[static_cast<size_t> (state.minHead)] <= index - reach)
+    {
+        state.minHead = (state.minHead + 1) & ringMask;
+        --state.minSize;
+    }
+    const float minimum = state.minSize > 0 ? state.minValues[static_cast<size_t> (state.minHead)] : 1.0f;
+
+    // Averaged over the look-ahead, the minimum ramps down to each peak's gain by the time that
+    // peak leaves the delay.
+    auto& oldest = state.averageRing[static_cast<size_t> (state.averagePosition)];
+    state.averageSum += static_cast<double> (minimum) - static_cast<double> (oldest);
+    oldest = minimum;
+    state.averagePosition = state.averagePosition + 1 == span ? 0 : state.averagePosition + 1;
+    const float ramp = std::min (1.0f, static_cast<float> (state.averageSum * inverseSpan));
+
+    g += (1.0f - g) * releaseCoefficient;
+    return std::min (ramp, g >= restingGain ? 1.0f : g);
+}
+
+void TruePeakLimiter::computeGains (GainState& first, const float* firstNeed, float* firstGains, GainState& second, const float* secondNeed, float* secondGains, int numSamples) noexcept
+{
+    float g1 = first.gain, g2 = second.gain;
     std::int64_t index = sampleIndex;
 
-    for (int j = 0; j < numSamples; ++j, ++index)
+    if (secondNeed == nullptr)
     {
-        const float r = needed[j];
-        state.quietSamples = r < 1.0f ? 0 : std::min (state.quietSamples + 1, 4 * reach);
-
-        // Running minimum of the needed gains over the last `reach` samples: the look-ahead and the
-        // interpolator's reach on either side. Only gains below 1 enter the deque; an empty one
-        // stands for 1, the common case between peaks.
-        if (r < 1.0f)
+        for (int j = 0; j < numSamples; ++j, ++index)
+            firstGains[j] = g1 = nextGain (first, firstNeed[j], index, g1);
+    }
+    else
+    {
+        for (int j = 0; j < numSamples; ++j, ++index)
         {
-            while (state.minSize > 0 && state.minValues[static_cast<size_t> ((state.minHead + state.minSize - 1) & ringMask)] >= r)
-                --state.minSize;
-            const auto back = static_cast<size_t> ((state.minHead + state.minSize) & ringMask);
-            state.minValues[back] = r;
-            state.minIndexes[back] = index;
-            ++state.minSize;
+            firstGains[j] = g1 = nextGain (first, firstNeed[j], index, g1);
+            secondGains[j] = g2 = nextGain (second, secondNeed[j], index, g2);
         }
-        while (state.minSize > 0 && state.minIndexes[static_cast<size_t> (state.minHead)] <= index - reach)
-        {
-            state.minHead = (state.minHead + 1) & ringMask;
-            --state.minSize;
-        }
-        const float minimum = state.minSize > 0 ? state.minValues[static_cast<size_t> (state.minHead)] : 1.0f;
-
-        // Averaged over the same span, the minimum ramps down to each peak's gain by the time
-        // that peak leaves the delay.
-        auto& oldest = state.averageRing[static_cast<size_t> (state.averagePosition)];
-        state.averageSum += static_cast<double> (minimum) - static_cast<double> (oldest);
-        oldest = minimum;
-        state.averagePosition = state.averagePosition + 1 == span ? 0 : state.averagePosition + 1;
-        const float ramp = std::min (1.0f, static_cast<float> (state.averageSum * inverseSpan));
-
-        g += (1.0f - g) * releaseCoefficient;
-        g = std::min (ramp, g >= restingGain ? 1.0f : g);
-        gains[static_cast<size_t> (j)] = g;
+        second.gain = g2;
     }
 
-    state.gain = g;
+    first.gain = g1;
 }

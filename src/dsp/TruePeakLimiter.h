@@ -68,8 +68,12 @@ private:
         float lastIntervalPeak = 0.0f; // the interval before the block's first
     };
 
-    /** The gain of each sample leaving the window into `gains`, from the gains the peaks need. */
-    void computeGains (GainState& state, const float* needed, int numSamples) noexcept;
+    /** The gain of the sample leaving the window, from the gain the newest sample's peak needs and
+        the last gain. */
+    float nextGain (GainState& state, float needed, std::int64_t index, float lastGain) noexcept;
+
+    /** Gains of a block for one channel, or for two at once (secondNeed not null). */
+    void computeGains (GainState& first, const float* firstNeed, float* firstGains, GainState& second, const float* secondNeed, float* secondGains, int numSamples) noexcept;
 
     /** Samples the running minimum spans: the look-ahead and the interpolator's reach both ways. */
     int minimumSpan() const noexcept { return window + 1 + 2 * detectorDelay; }
@@ -93,5 +97,7 @@ private:
     // Per channel: `history` samples of the past, then the block.
     std::array<std::vector<float>, maxChannels> input;
     std::array<GainState, maxChannels> states;
-    std::vector<float> intervalPeak, need, gains;
+    std::vector<float> intervalPeak; // with the interval before the block in front
+    std::array<std::vector<float>, maxChannels> need, gains;
+    double inverseSpan = 1.0;
 };
