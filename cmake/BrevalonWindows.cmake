@@ -19,14 +19,3 @@ target_compile_options(brevalon_juce PRIVATE -Wa,-mbig-obj)
 _juce_add_vst3_manifest_helper_target()
 # Its entry point is wmain.
 target_link_options(juce_vst3_helper PRIVATE -municode)
-
-# The bundle zipped for users, to unpack into C:\Program Files\Common Files\VST3.
-set(BREVALON_DIST_DIR "${CMAKE_BINARY_DIR}/dist" CACHE PATH "Where the zipped bundle goes")
-set(BREVALON_WINDOWS_ZIP "${BREVALON_DIST_DIR}/Brevalon-${PROJECT_VERSION}-windows-x64-vst3.zip")
-add_custom_target(brevalon_windows_zip
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${BREVALON_DIST_DIR}"
-    COMMAND "${CMAKE_COMMAND}" -E rm -f "${BREVALON_WINDOWS_ZIP}"
-    COMMAND "${CMAKE_COMMAND}" -E tar cf "${BREVALON_WINDOWS_ZIP}" --format=zip Brevalon.vst3
-    WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/Brevalon_artefacts/$<CONFIG>/VST3"
-    COMMAND "${CMAKE_COMMAND}" -E echo "Windows zip:  ${BREVALON_WINDOWS_ZIP}"
-    VERBATIM)

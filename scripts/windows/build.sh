@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows x64 VST3 and the Windows builds of the probe, the render tool, the
 # picture tool and the test helper into build/windows (Release), writes the bundle's
-# moduleinfo.json with JUCE's helper under Wine, and zips the bundle into build/dist.
+# moduleinfo.json with JUCE's helper under Wine, and packages the bundle into build/dist: a zip, a
+# setup program and the module's debug symbols (scripts/windows/package.sh).
 set -euo pipefail
 source "$(dirname "$0")/../common.sh"
 
@@ -14,8 +15,7 @@ flock 9
 
 cmake -S "$BREVALON_ROOT" -B "$WINDOWS_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$BREVALON_ROOT/cmake/MinGW64Toolchain.cmake" -DBREVALON_WINDOWS_DEPS="$win_deps" \
-    -DBREVALON_JUCE_DIR="$win_deps/juce" -DBREVALON_BUILD_TESTS=OFF -DBREVALON_BUILD_BENCHMARKS=OFF \
-    -DBREVALON_DIST_DIR="$BREVALON_BUILD_DIR/dist" >/dev/null \
+    -DBREVALON_JUCE_DIR="$win_deps/juce" -DBREVALON_BUILD_TESTS=OFF -DBREVALON_BUILD_BENCHMARKS=OFF >/dev/null \
     || step_failed "configure Windows" "cmake could not configure $WINDOWS_BUILD"
 
 targets=(Brevalon_VST3 brevalon-probe brevalon-render brevalon-picture brevalon-userdata-check juce_vst3_helper)
@@ -36,5 +36,6 @@ if [ ! -f "$manifest" ] || [ "$bundle/Contents/x86_64-win/Brevalon.vst3" -nt "$m
         -output "$(winpath "$manifest")" >/dev/null || step_failed "moduleinfo.json" "JUCE's helper failed under Wine"
 fi
 
-cmake --build "$WINDOWS_BUILD" --target brevalon_windows_zip | sed -n 's/^Windows zip: */Windows zip:  /p' \
-    || step_failed "zip the Windows bundle"
+# The zip and the setup hold a stripped copy of the bundle; the one above stays as the tests use it.
+bash "$BREVALON_ROOT/scripts/windows/package.sh" "$WINDOWS_BUILD" "$BREVALON_BUILD_DIR/dist" \
+    || step_failed "package the Windows bundle"

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Packages the cross-built VST3 for users: a copy of the bundle with the module's debug sections and
+# symbol table stripped (the built bundle in the build folder stays as the tests use it), zipped and
+# wrapped in an NSIS setup, plus the debug symbols kept beside them for reading crash reports.
+#   package.sh WINDOWS_BUILD DIST_DIR
+# Leaves in DIST_DIR: Brevalon-<version>-windows-x64-vst3.zip, Brevalon-<version>-windows-x64-setup.exe
+# and Brevalon-<version>-windows-x64-symbols/Brevalon.vst3.debug; prints one line for each of the
+# first two.
+set -euo pipefail
+source "$(dirname "$0")/../common.sh"
+WINDOWS_BUILD=$1
+DIST_DIR=$2
+
+version=$(sed -n 's/^project(Brevalon VERSION \([0-9.]*\).*/\1/p' "$BREVALON_ROOT/CMakeLists.txt")
+maker=$(sed -n 's/^ *COMPANY_NAME "\(.*\)"$/\1/p' "$BREVALON_ROOT/cmake/BrevalonPlugin.cmake")
+{ [ -n "$version" ] && [ -n "$maker" ]; } || step_failed "read the version and maker" "CMakeLists.txt or cmake/BrevalonPlugin.cmake changed form"
+command -v makensis >/dev/null || step_failed "find makensis" "install Debian's nsis (scripts/deps.sh does)"
+
+bundle="$WINDOWS_BUILD/Brevalon_artefacts/Release/VST3/Brevalon.vst3"
+module_path="Contents/x86_64-win/Brevalon.vst3"
+[ -f "$bundle/$module_path" ] || step_failed "find the Windows bundle" "no $bundle/$module_path"
+stage="$WINDOWS_BUILD/package/Brevalon.vst3"
+name="Brevalon-$version-windows-x64"
+symbols="$DIST_DIR/$name-symbols"
+zip="$DIST_DIR/$name-vst3.zip"
+setup="$DIST_DIR/$name-setup.exe"
+
+rm -rf "$stage" "$symbols"
+mkdir -p "$(dirname "$stage")" "$symbols"
+cp -r "$bundle" "$stage"
+# The debug sections and the symbol table go to their own file (about half the module's size); the
+# shipped module names it (.gnu_debuglink), so gdb and addr2line find it when it sits beside it.
+# Hosts need neither: the module's entry points are in its export table, which stays.
+x86_64-w64-mingw32-objcopy --only-keep-debug "$bundle/$module_path" "$symbols/Brevalon.vst3.debug" \
+    || step_failed "keep the debug symbols"
+x86_64-w64-mingw32-strip --strip-all "$stage/$module_path" || step_failed "strip the module"
+(cd "$symbols" && x86_64-w64-mingw32-objcopy --add-gnu-debuglink=Brevalon.vst3.debug "$stage/$module_path") \
+    || step_failed "link the module to its symbols"
+
+rm -f "$zip" "$setup"
+(cd "$(dirname "$stage")" && cmake -E tar cf "$zip" --format=zip Brevalon.vst3) || step_failed "zip the Windows bundle"
+makensis -V2 -DVERSION="$version" -DMAKER="$maker" -DBUNDLE="$stage" -DOUTFILE="$setup" \
+    "$BREVALON_ROOT/scripts/windows/installer.nsi" >&2 || step_failed "build the Windows installer" "makensis failed (see above)"
+echo "Windows zip:  $zip"
+echo "Windows installer: $setup"
