@@ -178,9 +178,10 @@ void TruePeakLimiter::process (float* const* channels, int numChannels, int numS
         int over = 0;
         float* needed = need[c].data();
         const float* around = block - detectorDelay;
+        const float* before = peaks - 1;
         for (size_t j = 0; j < n; ++j)
         {
-            const float p = std::max (std::max (peaks[j - 1], peaks[j]), std::abs (around[j]));
+            const float p = std::max (std::max (before[j], peaks[j]), std::abs (around[j]));
             const float limit = ceiling[j];
             over |= static_cast<int> (p > limit);
             needed[j] = p > limit ? limit / p : 1.0f;
