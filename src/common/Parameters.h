@@ -18,7 +18,9 @@ enum class Parameter
     edge,
     lowProtect,
     oversampling,
-    truePeak
+    truePeak,
+    delta,
+    levelMatch
 };
 
 enum class ParameterKind
@@ -40,6 +42,9 @@ struct ParameterSpec
     float defaultValue; // plain value; the default index for a choice
     const char* unit; // "dB", "%" or empty
     std::array<const char*, 4> choices; // for a choice: the names, unused ones null
+    // A listening choice rather than a sound setting: saved with the host's project, but presets
+    // neither store nor change it, and moving it does not mark the preset as modified.
+    bool monitoring = false;
 };
 
 // clang-format off
@@ -59,6 +64,8 @@ inline constexpr ParameterSpec parameterTable[] = {
     { Parameter::lowProtect,   "lowProtect",   "Low Protect",  ParameterKind::continuous,   0.0f,  100.0f,   0.01f, 50.0f,    "%",  {} },
     { Parameter::oversampling, "oversampling", "Oversampling", ParameterKind::choice,       0.0f,    3.0f,   0.0f,   2.0f,    "",   { "Off", "2x", "4x", "8x" } },
     { Parameter::truePeak,     "truePeak",     "True Peak",    ParameterKind::choice,       0.0f,    1.0f,   0.0f,   0.0f,    "",   { "Off", "On" } },
+    { Parameter::delta,        "delta",        "Delta",        ParameterKind::choice,       0.0f,    1.0f,   0.0f,   0.0f,    "",   { "Off", "On" }, true },
+    { Parameter::levelMatch,   "levelMatch",   "Level Match",  ParameterKind::choice,       0.0f,    1.0f,   0.0f,   0.0f,    "",   { "Off", "On" }, true },
 };
 // clang-format on
 
@@ -79,6 +86,17 @@ constexpr bool rowsFollowTheEnum() noexcept
 
 static_assert (rowsFollowTheEnum(), "every row sits at its Parameter's index");
 
+constexpr bool isMonitoring (Parameter parameter) noexcept { return specOf (parameter).monitoring; }
+
+/** How many parameters are listening choices. */
+inline constexpr int monitoringParameterCount = []
+{
+    int n = 0;
+    for (const auto& spec : parameterTable)
+        n += spec.monitoring ? 1 : 0;
+    return n;
+}();
+
 /** The IDs by name, for code that looks a parameter up in a JUCE parameter tree. */
 namespace ParameterIds
 {
@@ -94,6 +112,8 @@ inline constexpr const char* edge = specOf (Parameter::edge).id;
 inline constexpr const char* lowProtect = specOf (Parameter::lowProtect).id;
 inline constexpr const char* oversampling = specOf (Parameter::oversampling).id;
 inline constexpr const char* truePeak = specOf (Parameter::truePeak).id;
+inline constexpr const char* delta = specOf (Parameter::delta).id;
+inline constexpr const char* levelMatch = specOf (Parameter::levelMatch).id;
 
 /** Every ID in table order. */
 inline constexpr auto all = []

@@ -125,7 +125,9 @@ const juce::String BrevalonAudioProcessor::getName() const { return productInfo.
 
 void BrevalonAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    clipperChain.prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels(), chainParameters.read());
+    lastControls = chainParameters.read();
+    clipperChain.prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels(), lastControls);
+    loudnessMonitor.prepare (sampleRate, maximumExpectedSamplesPerBlock);
 
     // A change reported from the audio thread before this preparation is stale now.
     cancelPendingUpdate();
@@ -151,7 +153,18 @@ void BrevalonAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, boo
     if (bypassed)
         controls[Parameter::power] = 0.0f;
 
+    const bool changed = controls.values != lastControls.values;
+    lastControls = controls;
+
+    // Host bypass passes the input as it is: the level-matching gain returns to unity.
+    const int numChannels = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
+    const bool levelMatch = ! bypassed && controls[Parameter::levelMatch] >= 0.5f;
+    loudnessMonitor.measureInput (buffer.getArrayOfReadPointers(), numChannels, buffer.getNumSamples(), levelMatch, changed, loudnessReadouts);
+
     const auto report = clipperChain.process (buffer, getTotalNumInputChannels(), controls);
+
+    if (report.processed)
+        loudnessMonitor.processOutput (buffer.getArrayOfWritePointers(), numChannels, buffer.getNumSamples(), loudnessReadouts);
 
     if (report.latencyChanged)
     {
@@ -224,8 +237,12 @@ bool BrevalonAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 }
 
 //==============================================================================
-void BrevalonAudioProcessor::parameterChanged (const juce::String&, float)
+void BrevalonAudioProcessor::parameterChanged (const juce::String& parameterID, float)
 {
+    for (const auto& spec : parameterTable)
+        if (spec.monitoring && parameterID == spec.id)
+            return; // a listening choice leaves the preset as it was
+
     if (! suppressModifiedTracking.load())
         currentPresetModified.exchange (true);
 }
@@ -293,7 +310,13 @@ void BrevalonAudioProcessor::loadFactoryPreset (const juce::String& name)
 
 bool BrevalonAudioProcessor::saveUserPreset (const juce::String& name)
 {
-    const auto written = userDataLibrary.getPresetLibrary().writePreset (name, parameters.copyState());
+    // Listening choices belong to the session, not to the sound a preset keeps.
+    auto state = parameters.copyState();
+    for (const auto& spec : parameterTable)
+        if (spec.monitoring)
+            state.removeChild (state.getChildWithProperty ("id", spec.id), nullptr);
+
+    const auto written = userDataLibrary.getPresetLibrary().writePreset (name, state);
 
     if (written.failed())
     {
@@ -447,11 +470,18 @@ void BrevalonAudioProcessor::applyStateTree (const juce::ValueTree& tree, bool r
         auto copy = tree.createCopy();
 
         // A state or preset from before a parameter existed holds nothing for it: the parameter
-        // takes its default, written out so that the next save records it.
+        // takes its default, written out so that the next save records it. A preset never
+        // changes the listening choices, whatever its file holds.
         static const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value");
         for (const auto& spec : parameterTable)
+        {
+            const bool keepCurrent = spec.monitoring && ! restorePresetInfo;
+            if (keepCurrent)
+                copy.removeChild (copy.getChildWithProperty (idKey, spec.id), nullptr);
+
             if (! copy.getChildWithProperty (idKey, spec.id).isValid())
-                copy.appendChild (juce::ValueTree (paramType, { { idKey, spec.id }, { valueKey, spec.defaultValue } }), nullptr);
+                copy.appendChild (juce::ValueTree (paramType, { { idKey, spec.id }, { valueKey, keepCurrent ? getPlainParameterValue (spec.id) : spec.defaultValue } }), nullptr);
+        }
 
         parameters.replaceState (copy);
     }

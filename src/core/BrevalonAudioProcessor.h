@@ -3,6 +3,7 @@
 #include "common/ProductInfo.h"
 #include "dsp/ChainParameterReader.h"
 #include "dsp/ClipperChain.h"
+#include "dsp/LoudnessMonitor.h"
 #include "dsp/MeterValues.h"
 #include "state/PresettableProcessor.h"
 #include "state/UserDataLibrary.h"
@@ -101,6 +102,9 @@ public:
     float getOutputLevel (int channel) const noexcept;
     float getClipAmount() const noexcept;
 
+    /** Loudness and true-peak figures for the editor; it counts itself in as a viewer. */
+    LoudnessReadouts& getLoudnessReadouts() noexcept { return loudnessReadouts; }
+
     //==============================================================================
     // Whole-state snapshot used by the host blob and the undo history.
 
@@ -109,6 +113,8 @@ public:
     static constexpr float maxSavedWindowDimension = 65536.0f;
 
     juce::ValueTree createStateTree() const;
+    /** A whole state (restorePresetInfo true: a host project or an undo step, preset name and
+        window size included) or a preset's parameters (false: the listening choices stay). */
     void applyStateTree (const juce::ValueTree& tree, bool restorePresetInfo);
     void setCurrentPreset (const juce::String& name, bool isUser, bool modified);
 
@@ -197,6 +203,9 @@ private:
     // Signal processing, owned by the audio thread between preparations.
     ChainParameterReader chainParameters { parameters };
     ClipperChain clipperChain;
+    LoudnessMonitor loudnessMonitor; // around the chain: loudness, true peak, level matching
+    ChainControls lastControls; // the last block's, to notice any change of setting
+    LoudnessReadouts loudnessReadouts;
     // Latency in samples waiting for the message thread to report it; -1 means nothing pending.
     std::atomic<int> pendingLatency { -1 };
 

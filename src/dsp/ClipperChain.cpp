@@ -202,6 +202,8 @@ int ClipperChain::oversamplingIndexOf (const ChainControls& controls) noexcept
 
 bool ClipperChain::truePeakOf (const ChainControls& controls) noexcept { return controls[Parameter::truePeak] >= 0.5f; }
 
+bool ClipperChain::deltaOf (const ChainControls& controls) noexcept { return controls[Parameter::delta] >= 0.5f; }
+
 const HalfBandOversampler* ClipperChain::getOversampler (int index) const noexcept
 {
     return juce::isPositiveAndBelow (index, numOversamplingChoices) ? oversamplers[static_cast<size_t> (index)].get() : nullptr;
@@ -237,7 +239,7 @@ void ClipperChain::prepare (double newSampleRate, int maximumBlock, int numInput
         oversamplers[i]->prepare (numChannels, static_cast<int> (i), maximumBlockSize);
     }
 
-    for (auto* buffer : { &bandU, &bandLo, &bandHi, &shapedBuffer, &addBackBuffer, &wetBuffer, &alignedDryBuffer, &fadeWetBuffer, &fadeBuffer })
+    for (auto* buffer : { &bandU, &bandLo, &bandHi, &shapedBuffer, &addBackBuffer, &wetBuffer, &alignedDryBuffer, &fadeWetBuffer, &fadeBuffer, &linearBuffer, &lateLinearBuffer, &fadeLinearBuffer, &fadeLateLinearBuffer })
     {
         buffer->setSize (numChannels, maximumBlockSize);
         buffer->clear();
@@ -246,7 +248,7 @@ void ClipperChain::prepare (double newSampleRate, int maximumBlock, int numInput
     const auto blockEntries = static_cast<size_t> (maximumBlockSize);
     blockCurveParams.assign (blockEntries, CurveParams {});
     blockPreviousCurveParams.assign (blockEntries, CurveParams {});
-    for (auto* array : { &blockOutputGain, &blockMasterGain, &blockMix, &blockCeiling, &blockPower, &blockInputGain, &blockEdge, &blockLowProtect, &blockFadeGain })
+    for (auto* array : { &blockOutputGain, &blockMasterGain, &blockMix, &blockCeiling, &blockPower, &blockInputGain, &blockEdge, &blockLowProtect, &blockFadeGain, &blockDelta, &blockSlope })
         array->assign (blockEntries, 0.0f);
     for (auto* array : { &subOutputGain, &subCeiling, &subExcess })
         array->assign (blockEntries * 8, 0.0f);
@@ -265,6 +267,7 @@ void ClipperChain::prepare (double newSampleRate, int maximumBlock, int numInput
             history.assign (static_cast<size_t> (addBackDelay[i]), 0.0f);
     }
     truePeakLatency = truePeakLimiters[0].getLatency();
+    linearReference.prepare (numChannels, maximumBlockSize, truePeakLatency);
 
     const int longestAddBackDelay = *std::max_element (addBackDelay.begin(), addBackDelay.end());
     subAddBack.assign (blockEntries * 8 + static_cast<size_t> (longestAddBackDelay), 0.0f);
@@ -302,6 +305,14 @@ void ClipperChain::prepare (double newSampleRate, int maximumBlock, int numInput
         smoothers[i].setCurrentAndTargetValue (targets[i]);
     }
 
+    // Prepared with the delta on, it is heard at once: every filter starts from silence, the
+    // linear reference's as well.
+    deltaRequested = deltaOf (controls);
+    deltaRunning = deltaRequested;
+    deltaWait = 0;
+    deltaSmoother.reset (sampleRate, smootherSpecs[powerSmoother].rampSeconds);
+    deltaSmoother.setCurrentAndTargetValue (deltaRequested ? 1.0f : 0.0f);
+
     cachedShape = cachedPreviousShape = -1.0f;
     cachedMode = cachedPreviousMode = -1;
 }
@@ -336,6 +347,7 @@ void ClipperChain::resetPath (int oversamplingIndex) noexcept
 
     samplePeakLimiters[i].reset();
     truePeakLimiters[i].reset();
+    linearReference.reset (oversamplingIndex);
 }
 
 const CurveParams& ClipperChain::curveParamsFor (float shape, int modeIndex) noexcept
@@ -388,6 +400,8 @@ ClipperChain::BlockReport ClipperChain::process (juce::AudioBuffer<float>& buffe
     const auto targets = mapControls (controls);
     for (size_t i = 0; i < smoothers.size(); ++i)
         smoothers[i].setTargetValue (targets[i]);
+
+    deltaRequested = deltaOf (controls);
 
     PathChoice requested { oversamplingIndexOf (controls), TransferCurve::clampMode (static_cast<int> (std::lround (controls[Parameter::mode]))), truePeakOf (controls) };
     if (oversamplers[static_cast<size_t> (requested.oversampling)] == nullptr)
@@ -465,6 +479,32 @@ void ClipperChain::startSwitch (PathChoice requested, BlockReport& report) noexc
     }
 }
 
+void ClipperChain::updateDelta (int numSamples) noexcept
+{
+    if (deltaRequested && ! deltaRunning)
+    {
+        // The linear reference was idle: it starts from silence and fills (its down-sampling
+        // filters, the true-peak delay) before the delta fades in.
+        deltaRunning = true;
+        linearReference.resetAll();
+        deltaWait = 2 * std::max (latencyForPath (activePath), latencyForPath (previousPath));
+        deltaSmoother.setCurrentAndTargetValue (0.0f);
+    }
+
+    if (! deltaRunning)
+        return;
+
+    deltaSmoother.setTargetValue (deltaRequested && deltaWait <= 0 ? 1.0f : 0.0f);
+    deltaWait = std::max (0, deltaWait - numSamples);
+
+    float* amount = blockDelta.data();
+    if (! deltaSmoother.isSmoothing())
+        std::fill (amount, amount + numSamples, deltaSmoother.getTargetValue());
+    else
+        for (int j = 0; j < numSamples; ++j)
+            amount[j] = deltaSmoother.getNextValue();
+}
+
 void ClipperChain::processSlice (float* const* channels, int numActive, int numSamples, PathChoice requested, BlockReport& report) noexcept
 {
     // A host may hand over NaN or infinity; as silence it cannot poison the filter, oversampler
@@ -480,6 +520,8 @@ void ClipperChain::processSlice (float* const* channels, int numActive, int numS
         for (int j = 0; j < numSamples; ++j)
             blockFadeGain[static_cast<size_t> (j)] = juce::jlimit (0.0f, 1.0f, static_cast<float> (fadePosition + j + 1 - fadeDelay) / static_cast<float> (fadeLength));
 
+    updateDelta (numSamples);
+
     BlockMeasurements m;
     bool finite = true;
     for (int ch = 0; ch < numActive; ++ch)
@@ -491,16 +533,28 @@ void ClipperChain::processSlice (float* const* channels, int numActive, int numS
     float* wet[maxChannels] {};
     float* aside[maxChannels] {};
     float* asideWet[maxChannels] {};
+    float* linear[maxChannels] {};
+    float* lateLinear[maxChannels] {};
+    float* asideLinear[maxChannels] {};
+    float* asideLateLinear[maxChannels] {};
     for (int ch = 0; ch < numActive; ++ch)
     {
         wet[ch] = wetBuffer.getWritePointer (ch);
         aside[ch] = fadeBuffer.getWritePointer (ch);
         asideWet[ch] = fadeWetBuffer.getWritePointer (ch);
+        linear[ch] = linearBuffer.getWritePointer (ch);
+        lateLinear[ch] = lateLinearBuffer.getWritePointer (ch);
+        asideLinear[ch] = fadeLinearBuffer.getWritePointer (ch);
+        asideLateLinear[ch] = fadeLateLinearBuffer.getWritePointer (ch);
     }
+
+    // The linear reference runs only while the delta is on or fading.
+    const LinearSignal activeLinear { deltaRunning ? linear : nullptr, lateLinear };
+    const LinearSignal asideLinearSignal { deltaRunning ? asideLinear : nullptr, asideLateLinear };
 
     if (! fading)
     {
-        if (activePath.oversampling == 0 && ! activePath.truePeak)
+        if (activePath.oversampling == 0 && ! activePath.truePeak && ! deltaRunning)
         {
             switch (activePath.mode)
             {
@@ -517,8 +571,8 @@ void ClipperChain::processSlice (float* const* channels, int numActive, int numS
         }
         else
         {
-            renderWet (activePath.oversampling, wet, numActive, numSamples, curveConstant, activePath.mode, nullptr, clipExcess, finite);
-            finishPath (activePath, wet, channels, numActive, numSamples);
+            renderWet (activePath.oversampling, wet, numActive, numSamples, curveConstant, activePath.mode, nullptr, clipExcess, finite, activeLinear);
+            finishPath (activePath, wet, channels, numActive, numSamples, activeLinear);
         }
     }
     else
@@ -533,7 +587,7 @@ void ClipperChain::processSlice (float* const* channels, int numActive, int numS
             // One oversampler: a change of mode crossfades the curves inside the path; a change of
             // limiter runs both limiters on copies of the one wet signal.
             const CurveBlend blend { previousPath.mode, blockPreviousCurveParams.data(), activePath.mode, blockCurveParams.data(), blockFadeGain.data() };
-            renderWet (activePath.oversampling, wet, numActive, numSamples, false, -1, previousPath.mode != activePath.mode ? &blend : &active, activeExcess, finite);
+            renderWet (activePath.oversampling, wet, numActive, numSamples, false, -1, previousPath.mode != activePath.mode ? &blend : &active, activeExcess, finite, activeLinear);
             previousExcess = activeExcess;
 
             crossfadeOutputs = previousPath.truePeak != activePath.truePeak;
@@ -544,13 +598,14 @@ void ClipperChain::processSlice (float* const* channels, int numActive, int numS
         else
         {
             // Two oversamplers: each path renders its own wet signal.
-            renderWet (previousPath.oversampling, asideWet, numActive, numSamples, false, -1, &previous, previousExcess, finite);
-            renderWet (activePath.oversampling, wet, numActive, numSamples, false, -1, &active, activeExcess, finite);
+            renderWet (previousPath.oversampling, asideWet, numActive, numSamples, false, -1, &previous, previousExcess, finite, asideLinearSignal);
+            renderWet (activePath.oversampling, wet, numActive, numSamples, false, -1, &active, activeExcess, finite, activeLinear);
         }
 
+        const bool sharedOversampler = previousPath.oversampling == activePath.oversampling;
         if (crossfadeOutputs)
-            finishPath (previousPath, asideWet, aside, numActive, numSamples);
-        finishPath (activePath, wet, channels, numActive, numSamples);
+            finishPath (previousPath, asideWet, aside, numActive, numSamples, sharedOversampler ? activeLinear : asideLinearSignal);
+        finishPath (activePath, wet, channels, numActive, numSamples, activeLinear);
 
         if (crossfadeOutputs)
         {
@@ -577,6 +632,9 @@ void ClipperChain::processSlice (float* const* channels, int numActive, int numS
     }
 
     writePosition = (writePosition + numSamples) % delayLength;
+
+    if (deltaRunning && ! deltaRequested && ! deltaSmoother.isSmoothing() && deltaSmoother.getCurrentValue() == 0.0f)
+        deltaRunning = false;
 
     if (fading)
     {
@@ -669,6 +727,22 @@ void shapeDirectWet (float* __restrict wet,
         else
             wet[j] = curveSample<modeIndex> (v, lowAddBack (lowProtect[j], lo[j]), outputGain[j], ceiling[j], curve, i, excess[j]);
     }
+}
+
+// The direct path's wet signal with the curve replaced by its small-signal gain and no ceiling:
+// what the delta subtracts.
+void linearDirect (float* __restrict linear,
+                   const float* __restrict u,
+                   const float* __restrict lo,
+                   const float* __restrict hi,
+                   const float* __restrict edge,
+                   const float* __restrict lowProtect,
+                   const float* __restrict outputGain,
+                   const float* __restrict slope,
+                   int numSamples) noexcept
+{
+    for (int j = 0; j < numSamples; ++j)
+        linear[j] = (slope[j] * shapedInput (u[j], edge[j], hi[j], lowProtect[j], lo[j]) + lowAddBack (lowProtect[j], lo[j])) * outputGain[j];
 }
 } // namespace
 
@@ -797,7 +871,7 @@ void ClipperChain::renderDirect (float* const* channels, int numActive, int numS
 }
 
 template <int modeIndex>
-void ClipperChain::renderDirectWet (float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, float& clipExcess) noexcept
+void ClipperChain::renderDirectWet (float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, float& clipExcess, float* const* linear) noexcept
 {
     const float* edge = blockEdge.data();
     const float* lowProtect = blockLowProtect.data();
@@ -818,33 +892,53 @@ void ClipperChain::renderDirectWet (float* const* wet, int numActive, int numSam
         else
             shapeDirectWet<modeIndex> (wet[ch], u, lo, hi, edge, lowProtect, outputGain, ceiling, excess, CurvePerSample { blockCurveParams.data() }, numSamples);
 
+        if (linear != nullptr)
+            linearDirect (linear[ch], u, lo, hi, edge, lowProtect, outputGain, blockSlope.data(), numSamples);
+
         clipExcess += laneSum (excess, numSamples);
     }
 }
 
-void ClipperChain::renderWet (int oversamplingIndex, float* const* wet, int numActive, int numSamples, bool curveConstant, int modeIndex, const CurveBlend* curve, float& clipExcess, bool& finite) noexcept
+void ClipperChain::renderWet (int oversamplingIndex, float* const* wet, int numActive, int numSamples, bool curveConstant, int modeIndex, const CurveBlend* curve, float& clipExcess, bool& finite, const LinearSignal& linearSignal) noexcept
 {
     const CurveBlend single { modeIndex, blockCurveParams.data(), modeIndex, nullptr, nullptr };
     const auto& blend = curve != nullptr ? *curve : single;
     const int mode = curve != nullptr ? -1 : modeIndex;
+    float* const* linear = linearSignal.now;
+
+    if (linear != nullptr)
+    {
+        // The curve's small-signal gain for each base-rate sample, blended like the curves.
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const auto i = curveConstant ? size_t { 0 } : static_cast<size_t> (j);
+            float slope = blend.fromParams[i].slope;
+            if (blend.gains != nullptr)
+                slope += blend.gains[j] * (blend.toParams[j].slope - slope);
+            blockSlope[static_cast<size_t> (j)] = slope;
+        }
+    }
 
     if (oversamplingIndex == 0)
     {
         switch (mode)
         {
             case TransferCurve::soft:
-                renderDirectWet<TransferCurve::soft> (wet, numActive, numSamples, curveConstant, blend, clipExcess);
+                renderDirectWet<TransferCurve::soft> (wet, numActive, numSamples, curveConstant, blend, clipExcess, linear);
                 break;
             case TransferCurve::hard:
-                renderDirectWet<TransferCurve::hard> (wet, numActive, numSamples, curveConstant, blend, clipExcess);
+                renderDirectWet<TransferCurve::hard> (wet, numActive, numSamples, curveConstant, blend, clipExcess, linear);
                 break;
             case TransferCurve::punch:
-                renderDirectWet<TransferCurve::punch> (wet, numActive, numSamples, curveConstant, blend, clipExcess);
+                renderDirectWet<TransferCurve::punch> (wet, numActive, numSamples, curveConstant, blend, clipExcess, linear);
                 break;
             default:
-                renderDirectWet<-1> (wet, numActive, numSamples, false, blend, clipExcess);
+                renderDirectWet<-1> (wet, numActive, numSamples, false, blend, clipExcess, linear);
                 break;
         }
+
+        if (linear != nullptr)
+            linearReference.delay (0, linear, linearSignal.late, numActive, numSamples);
         return;
     }
 
@@ -852,21 +946,24 @@ void ClipperChain::renderWet (int oversamplingIndex, float* const* wet, int numA
     switch (mode)
     {
         case TransferCurve::soft:
-            runOversampled<TransferCurve::soft> (factor, wet, numActive, numSamples, curveConstant, blend, clipExcess, finite);
+            runOversampled<TransferCurve::soft> (factor, wet, numActive, numSamples, curveConstant, blend, clipExcess, finite, linear);
             break;
         case TransferCurve::hard:
-            runOversampled<TransferCurve::hard> (factor, wet, numActive, numSamples, curveConstant, blend, clipExcess, finite);
+            runOversampled<TransferCurve::hard> (factor, wet, numActive, numSamples, curveConstant, blend, clipExcess, finite, linear);
             break;
         case TransferCurve::punch:
-            runOversampled<TransferCurve::punch> (factor, wet, numActive, numSamples, curveConstant, blend, clipExcess, finite);
+            runOversampled<TransferCurve::punch> (factor, wet, numActive, numSamples, curveConstant, blend, clipExcess, finite, linear);
             break;
         default:
-            runOversampled<-1> (factor, wet, numActive, numSamples, false, blend, clipExcess, finite);
+            runOversampled<-1> (factor, wet, numActive, numSamples, false, blend, clipExcess, finite, linear);
             break;
     }
+
+    if (linear != nullptr)
+        linearReference.delay (oversamplingIndex, linear, linearSignal.late, numActive, numSamples);
 }
 
-void ClipperChain::finishPath (PathChoice path, float* const* wet, float* const* out, int numActive, int numSamples) noexcept
+void ClipperChain::finishPath (PathChoice path, float* const* wet, float* const* out, int numActive, int numSamples, const LinearSignal& linear) noexcept
 {
     const auto index = static_cast<size_t> (path.oversampling);
     const float* ceiling = blockCeiling.data();
@@ -875,6 +972,20 @@ void ClipperChain::finishPath (PathChoice path, float* const* wet, float* const*
         truePeakLimiters[index].process (wet, numActive, numSamples, ceiling);
     else if (path.oversampling > 0)
         samplePeakLimiters[index].process (wet, numActive, numSamples, ceiling);
+
+    if (linear.now != nullptr)
+    {
+        // The delta: what the curve and the ceiling changed, faded in and out by its own ramp.
+        const float* const* reference = path.truePeak ? linear.late : linear.now;
+        const float* amount = blockDelta.data();
+        for (int ch = 0; ch < numActive; ++ch)
+        {
+            float* __restrict w = wet[ch];
+            const float* __restrict r = reference[ch];
+            for (int j = 0; j < numSamples; ++j)
+                w[j] -= amount[j] * r[j];
+        }
+    }
 
     readDryDelay (numActive, numSamples, latencyForPath (path));
 
@@ -894,24 +1005,24 @@ void ClipperChain::finishPath (PathChoice path, float* const* wet, float* const*
 }
 
 template <int modeIndex>
-void ClipperChain::runOversampled (int factor, float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, float& clipExcess, bool& finite) noexcept
+void ClipperChain::runOversampled (int factor, float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, float& clipExcess, bool& finite, float* const* linear) noexcept
 {
     switch (factor)
     {
         case 2:
-            renderOversampled<modeIndex, 2> (wet, numActive, numSamples, curveConstant, curve, clipExcess, finite);
+            renderOversampled<modeIndex, 2> (wet, numActive, numSamples, curveConstant, curve, clipExcess, finite, linear);
             break;
         case 4:
-            renderOversampled<modeIndex, 4> (wet, numActive, numSamples, curveConstant, curve, clipExcess, finite);
+            renderOversampled<modeIndex, 4> (wet, numActive, numSamples, curveConstant, curve, clipExcess, finite, linear);
             break;
         default:
-            renderOversampled<modeIndex, 8> (wet, numActive, numSamples, curveConstant, curve, clipExcess, finite);
+            renderOversampled<modeIndex, 8> (wet, numActive, numSamples, curveConstant, curve, clipExcess, finite, linear);
             break;
     }
 }
 
 template <int modeIndex, int factor>
-void ClipperChain::renderOversampled (float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, float& clipExcess, bool& finite) noexcept
+void ClipperChain::renderOversampled (float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, float& clipExcess, bool& finite, float* const* linear) noexcept
 {
     constexpr size_t choice = factor == 2 ? 1 : (factor == 4 ? 2 : 3);
     auto& oversampler = *oversamplers[choice];
@@ -974,6 +1085,15 @@ void ClipperChain::renderOversampled (float* const* wet, int numActive, int numS
                 heldAddBack[addBackLate + i * factor + f] = addBack[i];
         std::copy_n (heldAddBack + numSub, addBackLate, history.begin());
 
+        if (linear != nullptr)
+        {
+            // The delta's reference beside the curve, from the same up-sampled signal.
+            float* __restrict reference = linearReference.getHighRate (ch);
+            const float* __restrict slope = blockSlope.data();
+            for (int k = 0; k < numSub; ++k)
+                reference[k] = (slope[k / factor] * up[k] + heldAddBack[k]) * heldOutputGain[k];
+        }
+
         if constexpr (modeIndex < 0)
             shapeOversampled<modeIndex, factor> (up, heldAddBack, heldOutputGain, heldCeiling, excess, curve, numSub);
         else if (curveConstant)
@@ -985,4 +1105,7 @@ void ClipperChain::renderOversampled (float* const* wet, int numActive, int numS
     }
 
     oversampler.processSamplesDown (wetBlock);
+
+    if (linear != nullptr)
+        linearReference.downsample (static_cast<int> (choice), linear, numActive, numSamples);
 }

@@ -5,6 +5,7 @@
 #include "dsp/ChainControls.h"
 #include "dsp/CurveParams.h"
 #include "dsp/HalfBandOversampler.h"
+#include "dsp/LinearReference.h"
 #include "dsp/SamplePeakLimiter.h"
 #include "dsp/TruePeakLimiter.h"
 
@@ -22,6 +23,11 @@
     After down-sampling, the wet signal's sample peaks are held at the ceiling by a gain limiter
     without latency (SamplePeakLimiter), or, with "truePeak" on, its true peaks by a look-ahead
     limiter (TruePeakLimiter) whose delay is added to every choice's latency and to the dry path.
+
+    With "delta" on, the wet signal becomes what the curve and the ceiling stages changed: the wet
+    signal minus the same path with the curve replaced by its small-signal gain and no ceiling
+    (LinearReference), at the same latency. It fades in and out over the power ramp, after the
+    reference has filled; mix, master and power act on it as on the wet signal.
 
     A change of oversampling choice, mode or true-peak switch crossfades from the old path to the
     new one over `switchFadeSeconds`; the latency the audio carries changes at once. Blocks longer than the
@@ -109,6 +115,8 @@ public:
 
     static bool truePeakOf (const ChainControls& controls) noexcept;
 
+    static bool deltaOf (const ChainControls& controls) noexcept;
+
 private:
     /** An oversampling choice (0 = direct path), a mode and the true-peak switch: the switches
         that change the path. */
@@ -132,6 +140,18 @@ private:
         const CurveParams* toParams = nullptr;
         const float* gains = nullptr;
     };
+
+    /** Where a path's linear reference goes for the delta: as rendered and delayed by the
+        true-peak latency, channels x block. `now` is null while the delta is idle. */
+    struct LinearSignal
+    {
+        float* const* now = nullptr;
+        float* const* late = nullptr;
+    };
+
+    /** Starts the linear reference when the delta is switched on and fills the block's delta
+        amounts (0 ... 1). */
+    void updateDelta (int numSamples) noexcept;
 
     /** At most `maximumBlockSize` samples. */
     void processSlice (float* const* channels, int numActive, int numSamples, PathChoice requested, BlockReport& report) noexcept;
@@ -162,22 +182,23 @@ private:
 
     /** The direct path's wet signal (before the mix) into `wet`; modeIndex -1 runs `curve`. */
     template <int modeIndex>
-    void renderDirectWet (float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, float& clipExcess) noexcept;
+    void renderDirectWet (float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, float& clipExcess, float* const* linear) noexcept;
 
     /** The oversampled path's down-sampled wet signal (before the mix) into `wet`; modeIndex -1
         runs `curve`. */
     template <int modeIndex, int factor>
-    void renderOversampled (float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, float& clipExcess, bool& finite) noexcept;
+    void renderOversampled (float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, float& clipExcess, bool& finite, float* const* linear) noexcept;
 
     template <int modeIndex>
-    void runOversampled (int factor, float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, float& clipExcess, bool& finite) noexcept;
+    void runOversampled (int factor, float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, float& clipExcess, bool& finite, float* const* linear) noexcept;
 
-    /** One path's wet signal into `wet`: its own mode at full speed, or `curve` while crossfading. */
-    void renderWet (int oversamplingIndex, float* const* wet, int numActive, int numSamples, bool curveConstant, int modeIndex, const CurveBlend* curve, float& clipExcess, bool& finite) noexcept;
+    /** One path's wet signal into `wet`: its own mode at full speed, or `curve` while crossfading;
+        and its linear reference into `linear` unless that is idle. */
+    void renderWet (int oversamplingIndex, float* const* wet, int numActive, int numSamples, bool curveConstant, int modeIndex, const CurveBlend* curve, float& clipExcess, bool& finite, const LinearSignal& linear) noexcept;
 
-    /** The path's peak limiter on `wet` (in place), then the mix with the dry signal delayed by
-        the path's latency, master gain and power into `out`. */
-    void finishPath (PathChoice path, float* const* wet, float* const* out, int numActive, int numSamples) noexcept;
+    /** The path's peak limiter on `wet` (in place), the delta, then the mix with the dry signal
+        delayed by the path's latency, master gain and power into `out`. */
+    void finishPath (PathChoice path, float* const* wet, float* const* out, int numActive, int numSamples, const LinearSignal& linear) noexcept;
 
     /** Clears an oversampled path's memory: oversampler, add-back delay and limiters. */
     void resetPath (int oversamplingIndex) noexcept;
@@ -238,6 +259,8 @@ private:
     std::vector<float> blockOutputGain, blockMasterGain, blockMix, blockCeiling, blockPower;
     std::vector<float> blockInputGain, blockEdge, blockLowProtect;
     std::vector<float> blockFadeGain; // weight of the new path while crossfading, 0 ... 1
+    std::vector<float> blockDelta; // how much of the linear reference the wet signal loses, 0 ... 1
+    std::vector<float> blockSlope; // the curve's small-signal gain per base-rate sample, for the reference
 
     // Scratch of maximum block x 8 for the held controls and the ceiling excess at the
     // oversampled rate (the add-back's with room for its delay in front).
@@ -250,6 +273,17 @@ private:
     int writePosition = 0;
 
     int currentLatency = 0; // samples, of the active path
+
+    // The delta: the linear reference, its per-path signal (as rendered and delayed by the
+    // true-peak latency; the old path's while crossfading), and its ramp. The reference runs
+    // while the delta is on or still fading out; switched on, it first waits `deltaWait`
+    // samples for its filters to fill.
+    LinearReference linearReference;
+    juce::AudioBuffer<float> linearBuffer, lateLinearBuffer, fadeLinearBuffer, fadeLateLinearBuffer;
+    Smoother deltaSmoother;
+    bool deltaRequested = false;
+    bool deltaRunning = false;
+    int deltaWait = 0;
 
     // The path the audio runs through, the one it fades from, and the crossfade's progress in
     // samples: it waits `fadeDelay` samples (while a freshly reset oversampler fills), then

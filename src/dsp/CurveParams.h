@@ -9,4 +9,5 @@ struct CurveParams
     float threshold = 1.0f;
     float thresholdNorm = 1.0f;
     float sineBlend = 0.0f;
+    float slope = 1.0f; // the curve's gain for small signals, which the delta's linear path uses
 };

@@ -184,6 +184,11 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::
 
 void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept
 {
+    processSamplesDown (highRatePointers.data(), output);
+}
+
+void HalfBandOversampler::processSamplesDown (const float* const* highRateInput, juce::dsp::AudioBlock<float>& output) noexcept
+{
     const int numSamples = static_cast<int> (output.getNumSamples());
     const int numActive = std::min (static_cast<int> (output.getNumChannels()), numChannels);
     jassert (kernels != nullptr && numSamples <= maximumBlock);
@@ -194,7 +199,7 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& outp
     for (int ch = 0; ch < numActive; ++ch)
     {
         const auto c = static_cast<size_t> (ch);
-        const float* in = highRate[c].data();
+        const float* in = highRateInput[c];
 
         for (size_t s = stages.size(); s-- > 0;)
         {

@@ -71,6 +71,11 @@ public:
         have the input's length. */
     void processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept;
 
+    /** Down-samples a block of the highest rate held elsewhere (output's length x factor samples
+        per channel) through this oversampler's down-sampling filters: a second signal that must
+        come out exactly as the first would, on its own filter memory. */
+    void processSamplesDown (const float* const* highRateInput, juce::dsp::AudioBlock<float>& output) noexcept;
+
 private:
     /** One 2x stage: its taps and, per channel, the input histories of both directions. */
     struct Stage

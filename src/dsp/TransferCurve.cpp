@@ -11,6 +11,7 @@ CurveParams TransferCurve::computeCurveParams (float shape, int mode) noexcept
         case soft:
             p.drive = 0.75f * shape + 1.0f;
             p.driveNorm = 1.0f / std::max (FastCurveMath::tanh (p.drive), 0.001f);
+            p.slope = p.drive * p.driveNorm;
             break;
 
         case hard:
@@ -19,6 +20,7 @@ CurveParams TransferCurve::computeCurveParams (float shape, int mode) noexcept
             const float g = FastCurveMath::tanh (k) / std::max (k, 0.001f);
             p.threshold = juce::jlimit (0.05f, 1.0f, g);
             p.thresholdNorm = 1.0f / std::max (p.threshold, 0.001f);
+            p.slope = p.thresholdNorm;
             break;
         }
 
@@ -26,6 +28,7 @@ CurveParams TransferCurve::computeCurveParams (float shape, int mode) noexcept
             p.drive = shape + 1.25f;
             p.driveNorm = 1.0f / std::max (FastCurveMath::atan (p.drive), 0.001f);
             p.sineBlend = 0.16f * juce::jlimit (0.0f, 1.0f, (shape - 1.0f) / 7.0f);
+            p.slope = p.drive * p.driveNorm + p.sineBlend * juce::MathConstants<float>::halfPi;
             break;
     }
 

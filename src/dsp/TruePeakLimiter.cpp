@@ -9,42 +9,6 @@ namespace
 // Close enough to unity to count as released.
 constexpr float restingGain = 0.99999f;
 
-// The interpolator's windowed sinc is symmetric, so its phases come in mirrored pairs (1 and 3
-// of 4x) or mirror themselves (2 of 4x, 1 of 2x): each pair of input samples equally far from the
-// interval's centre is summed (and differenced) once, halving the multiplies. Two mirrored phases
-// y1, y3 give S = y1 + y3 and D = y1 - y3, and max (|y1|, |y3|) = (|S| + |D|) / 2.
-
-// 4x: the largest of the three interpolated values between samples j - 6 and j - 5.
-void intervalPeaks4 (const float* __restrict block, size_t n, const float* __restrict sumTaps, const float* __restrict differenceTaps, const float* __restrict middleTaps, float* __restrict peaks) noexcept
-{
-    for (size_t j = 0; j < n; ++j)
-    {
-        const float* x = block + j;
-        float sum = 0.0f, difference = 0.0f, middle = 0.0f;
-        for (int k = 0; k < 6; ++k)
-        {
-            const float a = x[-k], b = x[k - 11];
-            sum += sumTaps[k] * (a + b);
-            difference += differenceTaps[k] * (a - b);
-            middle += middleTaps[k] * (a + b);
-        }
-        peaks[j] = std::max (std::abs (middle), 0.5f * (std::abs (sum) + std::abs (difference)));
-    }
-}
-
-// 2x: the interpolated value between samples j - 12 and j - 11.
-void intervalPeaks2 (const float* __restrict block, size_t n, const float* __restrict middleTaps, float* __restrict peaks) noexcept
-{
-    for (size_t j = 0; j < n; ++j)
-    {
-        const float* x = block + j;
-        float middle = 0.0f;
-        for (int k = 0; k < 12; ++k)
-            middle += middleTaps[k] * (x[-k] + x[k - 23]);
-        peaks[j] = std::abs (middle);
-    }
-}
-
 int nextPowerOfTwo (int n) noexcept
 {
     int p = 1;
@@ -54,58 +18,21 @@ int nextPowerOfTwo (int n) noexcept
 }
 } // namespace
 
-std::vector<std::vector<float>> TruePeakLimiter::phaseTapsFor (int factor)
-{
-    const auto phaseLength = static_cast<size_t> ((interpolationTaps - 1) / factor);
-    std::vector<std::vector<float>> taps (static_cast<size_t> (factor - 1), std::vector<float> (phaseLength, 0.0f));
-    constexpr double pi = 3.14159265358979323846;
-    const double centre = (interpolationTaps - 1) / 2.0;
-
-    for (int j = 0; j < interpolationTaps; ++j)
-    {
-        const int phase = j % factor;
-        if (phase == 0)
-            continue; // the sample points themselves
-
-        const double m = j - centre;
-        const double x = m * pi / factor;
-        const double sinc = std::abs (m) < 1.0e-9 ? 1.0 : std::sin (x) / x;
-        const double hann = 0.5 * (1.0 - std::cos (2.0 * pi * j / (interpolationTaps - 1)));
-        taps[static_cast<size_t> (phase - 1)][static_cast<size_t> (j / factor)] = static_cast<float> (sinc * hann);
-    }
-    return taps;
-}
-
 int TruePeakLimiter::latencyFor (double sampleRate) noexcept
 {
     // The detector's delay, the look-ahead, and as many samples again as the interpolator reaches
     // past a peak: the gain stays flat over every sample that shapes the peak's interpolation.
-    return std::max (1, static_cast<int> (std::ceil (lookAheadSeconds * sampleRate))) + 2 * detectorDelayFor (interpolationFactorFor (sampleRate));
+    return std::max (1, static_cast<int> (std::ceil (lookAheadSeconds * sampleRate))) + 2 * TruePeakInterpolator::delayFor (TruePeakInterpolator::factorFor (sampleRate));
 }
 
 void TruePeakLimiter::prepare (double sampleRate, int maximumBlockSize)
 {
     maximumBlock = std::max (1, maximumBlockSize);
-    const int factor = interpolationFactorFor (sampleRate);
-    const auto phases = phaseTapsFor (factor);
-    const size_t half = phases.front().size() / 2;
-    sumTaps.assign (half, 0.0f);
-    differenceTaps.assign (half, 0.0f);
-    middleTaps.assign (half, 0.0f);
-    const auto& middle = phases[phases.size() / 2];
-    for (size_t k = 0; k < half; ++k)
-    {
-        const auto& first = phases.front();
-        const size_t mirror = first.size() - 1 - k;
-        sumTaps[k] = first[k] + first[mirror];
-        differenceTaps[k] = first[k] - first[mirror];
-        middleTaps[k] = middle[k];
-    }
-    interpolationFactor = factor;
-    detectorDelay = detectorDelayFor (factor);
+    interpolator.prepare (sampleRate);
+    detectorDelay = interpolator.getDelay();
     latency = latencyFor (sampleRate);
     window = latency - 2 * detectorDelay;
-    history = std::max (latency, static_cast<int> (phases.front().size()));
+    history = std::max (latency, interpolator.getReach() + 1);
     releaseCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (releaseSeconds * sampleRate)));
 
     const auto block = static_cast<size_t> (maximumBlock);
@@ -168,10 +95,7 @@ void TruePeakLimiter::process (float* const* channels, int numChannels, int numS
         // The interval before each sample's: the last block's last one, then this block's.
         float* peaks = intervalPeak.data() + 1;
         peaks[-1] = state.lastIntervalPeak;
-        if (interpolationFactor == 4)
-            intervalPeaks4 (block, n, sumTaps.data(), differenceTaps.data(), middleTaps.data(), peaks);
-        else
-            intervalPeaks2 (block, n, middleTaps.data(), peaks);
+        interpolator.intervalPeaks (block, numSamples, peaks);
         state.lastIntervalPeak = peaks[n - 1];
 
         // The peak around sample j - d: itself and the intervals on either side of it.

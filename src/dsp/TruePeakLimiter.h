@@ -1,14 +1,15 @@
 #pragma once
 
+#include "dsp/TruePeakInterpolator.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
 
 /** Holds the true peak of a wet signal at or below the ceiling: a look-ahead gain limiter whose
-    detector sees the peaks between samples through the interpolation BS.1770 meters use, a
-    49-tap Hann-windowed sinc: 4x below 96 kHz, 2x from there on (where the meters' own 2x points
-    fall on the same time grid). Channels are limited independently, as the rest of the chain
-    treats them.
+    detector sees the peaks between samples through the interpolation BS.1770 meters use
+    (TruePeakInterpolator). Channels are limited independently, as the rest of the chain treats
+    them.
 
     The gain reaches what a peak needs by the first sample that shapes the peak's interpolation
     and holds it until the last: a minimum over the look-ahead window widened by the
@@ -22,21 +23,9 @@ class TruePeakLimiter
 {
 public:
     static constexpr int maxChannels = 2;
-    static constexpr int interpolationTaps = 49;
 
     static constexpr double lookAheadSeconds = 0.0015;
     static constexpr double releaseSeconds = 0.05;
-
-    /** The interpolation factor the detector uses at a sample rate. */
-    static int interpolationFactorFor (double sampleRate) noexcept { return sampleRate < 96000.0 ? 4 : 2; }
-
-    /** Samples each interpolation phase reads; the values between samples n - d and n - d + 1
-        (d = detectorDelayFor) at offsets f / factor are sum over k of taps[f - 1][k] * x[n - k]. */
-    static std::vector<std::vector<float>> phaseTapsFor (int factor);
-
-    /** How many samples late the detector knows a sample's peak, its neighbours' intervals
-        included. */
-    static int detectorDelayFor (int factor) noexcept { return (interpolationTaps - 1) / 2 / factor; }
 
     /** Look-ahead plus the detector's delay, in samples at `sampleRate`. */
     static int latencyFor (double sampleRate) noexcept;
@@ -82,12 +71,8 @@ private:
 
     int window = 1; // look-ahead in samples; the average spans window + 1
     int latency = 0;
-    int detectorDelay = 6;
-    int interpolationFactor = 4;
-
-    // Half the taps of the first and the middle interpolated phase, folded by their symmetry:
-    // the first phase's taps plus and minus its mirror phase's, and the middle phase's.
-    std::vector<float> sumTaps, differenceTaps, middleTaps;
+    int detectorDelay = 6; // how many samples late the detector knows a sample's peak, its neighbours' intervals included
+    TruePeakInterpolator interpolator;
     int history = 0; // input samples kept from block to block: the delay and the interpolator's reach
     int maximumBlock = 0;
     int ringMask = 0;

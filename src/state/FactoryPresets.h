@@ -7,14 +7,14 @@
 #include <array>
 #include <utility>
 
-/** The ten built-in presets. Every preset switches "power" on and never holds "master"; its
-    columns are the other parameters in table order, in each parameter's own units (the choices as
-    indices). */
+/** The ten built-in presets. Every preset switches "power" on and never holds "master" or a
+    listening choice (delta, level match); its columns are the other parameters in table order, in
+    each parameter's own units (the choices as indices). */
 class FactoryPresets
 {
 public:
     /** The parameters a preset row holds, in table order. */
-    static constexpr int numColumns = parameterCount - 2;
+    static constexpr int numColumns = parameterCount - 2 - monitoringParameterCount;
 
     static constexpr std::array<Parameter, numColumns> columns = []
     {
@@ -22,7 +22,7 @@ public:
         std::size_t n = 0;
 
         for (const auto& spec : parameterTable)
-            if (spec.parameter != Parameter::power && spec.parameter != Parameter::master)
+            if (spec.parameter != Parameter::power && spec.parameter != Parameter::master && ! spec.monitoring)
                 result[n++] = spec.parameter;
 
         return result;

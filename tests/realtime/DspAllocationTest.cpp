@@ -154,7 +154,7 @@ TEST_P (DspAllocationTest, ProcessBlockNeverAllocates)
     EXPECT_EQ (processCounting (4 * blockSize + 3, true), 0) << "bypassed, oversized";
     EXPECT_EQ (processCounting (4 * blockSize + 3), 0) << "oversized";
 
-    // Switching to every other choice and mode, True Peak on and off, each a crossfade and (for
+    // Switching to every other choice and mode, True Peak, delta and level match on and off, each a crossfade and (for
     // the choice and True Peak) a latency change, some requested while the previous crossfade
     // still runs; the first latency change posts the update to the message thread.
     for (int other = 0; other < 4; ++other)
@@ -162,6 +162,8 @@ TEST_P (DspAllocationTest, ProcessBlockNeverAllocates)
         set (P::oversampling, static_cast<float> ((choice + other + 1) % 4));
         set (P::mode, static_cast<float> (other % 3));
         set (P::truePeak, other % 2 == 0 ? 1.0f : 0.0f);
+        set (P::delta, other % 3 == 0 ? 1.0f : 0.0f);
+        set (P::levelMatch, other % 2 == 1 ? 1.0f : 0.0f);
         EXPECT_EQ (processCounting(), 0) << "switch to " << (choice + other + 1) % 4;
         EXPECT_EQ (processCounting (100), 0) << "during the crossfade to " << (choice + other + 1) % 4;
         EXPECT_EQ (processCounting (4 * blockSize + 3), 0) << "oversized, after the switch to " << (choice + other + 1) % 4;

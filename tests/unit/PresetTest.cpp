@@ -228,7 +228,7 @@ TEST_F (PresetFixture, SavedFileIsTheParameterStateInTheDefaultTextFormat)
     const auto xml = juce::parseXML (text);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getNumAttributes(), 0);
-    EXPECT_EQ (xml->getNumChildElements(), ParameterIds::count);
+    EXPECT_EQ (xml->getNumChildElements(), ParameterIds::count - monitoringParameterCount);
 }
 
 //==============================================================================
@@ -341,7 +341,13 @@ TEST_F (PresetFixture, OverwriteReplacesTheWholeFileAndLeavesNoTemporaryFile)
     EXPECT_EQ (filesInFolder(), juce::StringArray ("Keep.xml"));
     juce::ValueTree tree;
     ASSERT_TRUE (library().readPreset ("Keep", tree));
-    EXPECT_TRUE (tree.isEquivalentTo (processor.getParameterTree().copyState()));
+
+    // The whole sound as it is now; the listening choices are no part of a preset.
+    auto sound = processor.getParameterTree().copyState();
+    for (const auto& spec : parameterTable)
+        if (spec.monitoring)
+            sound.removeChild (sound.getChildWithProperty ("id", spec.id), nullptr);
+    EXPECT_TRUE (tree.isEquivalentTo (sound));
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -121,9 +122,19 @@ TEST_P (ModifiedTrackingTest, SuppressedMovesDoNotMark)
     EXPECT_FALSE (processor.isCurrentPresetModified());
 }
 
+// Every parameter of the sound; the listening choices leave the preset unmodified (their own test).
+std::vector<const char*> soundParameterIds()
+{
+    std::vector<const char*> ids;
+    for (const auto& spec : parameterTable)
+        if (! spec.monitoring)
+            ids.push_back (spec.id);
+    return ids;
+}
+
 INSTANTIATE_TEST_SUITE_P (EveryParameter,
                           ModifiedTrackingTest,
-                          ::testing::ValuesIn (ParameterIds::all),
+                          ::testing::ValuesIn (soundParameterIds()),
                           [] (const auto& info)
                           { return std::string (info.param); });
 

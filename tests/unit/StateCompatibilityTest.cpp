@@ -172,14 +172,21 @@ TEST_P (PreviousVersionState, TurnsTruePeakOffEvenWhenItWasOn)
     expectValues (processor, GetParam().values);
 }
 
-// Saving an old project again keeps every value's text; the new parameter is only added, Off.
-TEST_P (PreviousVersionState, ResavesAsWrittenApartFromTruePeakOff)
+// Saving an old project again keeps every value's text; the parameters added since are only
+// appended, Off.
+TEST_P (PreviousVersionState, ResavesAsWrittenApartFromNewParametersOff)
 {
     BrevalonAudioProcessor processor;
     restore (processor, blob);
 
-    const auto resaved = textOf (blobOf (processor));
-    EXPECT_EQ (resaved.replace ("<PARAM id=\"truePeak\" value=\"0.0\"/>", ""), textOf (blob));
+    auto resaved = textOf (blobOf (processor));
+    for (const auto* added : { "truePeak", "delta", "levelMatch" })
+    {
+        const auto written = "<PARAM id=\"" + juce::String (added) + "\" value=\"0.0\"/>";
+        EXPECT_TRUE (resaved.contains (written)) << added;
+        resaved = resaved.replace (written, "");
+    }
+    EXPECT_EQ (resaved, textOf (blob));
 }
 
 TEST_P (PreviousVersionState, ResavedStateRoundTripsByteForByte)

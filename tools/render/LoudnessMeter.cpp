@@ -58,6 +58,10 @@ LoudnessMeter::Figures LoudnessMeter::getFigures() const
     if (ebur128_loudness_global (state.get(), &loudness) == EBUR128_SUCCESS && std::isfinite (loudness))
         figures.integratedLufs = loudness;
 
+    double shortTerm = 0.0;
+    if (ebur128_loudness_shortterm (state.get(), &shortTerm) == EBUR128_SUCCESS && std::isfinite (shortTerm))
+        figures.shortTermLufs = shortTerm;
+
     double range = 0.0;
     if (std::isfinite (figures.integratedLufs) && ebur128_loudness_range (state.get(), &range) == EBUR128_SUCCESS && std::isfinite (range))
         figures.loudnessRangeLu = range;

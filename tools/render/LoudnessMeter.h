@@ -20,6 +20,7 @@ public:
         double truePeakDb = -std::numeric_limits<double>::infinity(); // dBTP
         double integratedLufs = -std::numeric_limits<double>::infinity(); // LUFS; -inf when everything lies under the gate
         double loudnessRangeLu = std::numeric_limits<double>::quiet_NaN(); // LU; NaN when too short or silent
+        double shortTermLufs = -std::numeric_limits<double>::infinity(); // LUFS, of the last 3 s added
     };
 
     LoudnessMeter (int numChannels, double sampleRate);

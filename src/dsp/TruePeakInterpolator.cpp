@@ -1,0 +1,93 @@
+#include "dsp/TruePeakInterpolator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace
+{
+// Two mirrored phases y1, y3 give S = y1 + y3 and D = y1 - y3, and max (|y1|, |y3|) = (|S| + |D|) / 2.
+
+// 4x: the largest of the three interpolated values between samples j - 6 and j - 5.
+void intervalPeaks4 (const float* __restrict block, size_t n, const float* __restrict sumTaps, const float* __restrict differenceTaps, const float* __restrict middleTaps, float* __restrict peaks) noexcept
+{
+    for (size_t j = 0; j < n; ++j)
+    {
+        const float* x = block + j;
+        float sum = 0.0f, difference = 0.0f, middle = 0.0f;
+        for (int k = 0; k < 6; ++k)
+        {
+            const float a = x[-k], b = x[k - 11];
+            sum += sumTaps[k] * (a + b);
+            difference += differenceTaps[k] * (a - b);
+            middle += middleTaps[k] * (a + b);
+        }
+        peaks[j] = std::max (std::abs (middle), 0.5f * (std::abs (sum) + std::abs (difference)));
+    }
+}
+
+// 2x: the interpolated value between samples j - 12 and j - 11.
+void intervalPeaks2 (const float* __restrict block, size_t n, const float* __restrict middleTaps, float* __restrict peaks) noexcept
+{
+    for (size_t j = 0; j < n; ++j)
+    {
+        const float* x = block + j;
+        float middle = 0.0f;
+        for (int k = 0; k < 12; ++k)
+            middle += middleTaps[k] * (x[-k] + x[k - 23]);
+        peaks[j] = std::abs (middle);
+    }
+}
+} // namespace
+
+std::vector<std::vector<float>> TruePeakInterpolator::phaseTapsFor (int factor)
+{
+    const auto phaseLength = static_cast<size_t> ((taps - 1) / factor);
+    std::vector<std::vector<float>> result (static_cast<size_t> (factor - 1), std::vector<float> (phaseLength, 0.0f));
+    constexpr double pi = 3.14159265358979323846;
+    const double centre = (taps - 1) / 2.0;
+
+    for (int j = 0; j < taps; ++j)
+    {
+        const int phase = j % factor;
+        if (phase == 0)
+            continue; // the sample points themselves
+
+        const double m = j - centre;
+        const double x = m * pi / factor;
+        const double sinc = std::abs (m) < 1.0e-9 ? 1.0 : std::sin (x) / x;
+        const double hann = 0.5 * (1.0 - std::cos (2.0 * pi * j / (taps - 1)));
+        result[static_cast<size_t> (phase - 1)][static_cast<size_t> (j / factor)] = static_cast<float> (sinc * hann);
+    }
+    return result;
+}
+
+void TruePeakInterpolator::prepare (double sampleRate)
+{
+    factor = factorFor (sampleRate);
+    const auto phases = phaseTapsFor (factor);
+    const auto& first = phases.front();
+    const auto& middle = phases[phases.size() / 2];
+    const size_t half = first.size() / 2;
+    sumTaps.assign (half, 0.0f);
+    differenceTaps.assign (half, 0.0f);
+    middleTaps.assign (half, 0.0f);
+    for (size_t k = 0; k < half; ++k)
+    {
+        const size_t mirror = first.size() - 1 - k;
+        sumTaps[k] = first[k] + first[mirror];
+        differenceTaps[k] = first[k] - first[mirror];
+        middleTaps[k] = middle[k];
+    }
+}
+
+void TruePeakInterpolator::intervalPeaks (const float* block, int n, float* peaks) const noexcept
+{
+    if (n <= 0 || middleTaps.empty())
+        return;
+
+    if (factor == 4)
+        intervalPeaks4 (block, static_cast<size_t> (n), sumTaps.data(), differenceTaps.data(), middleTaps.data(), peaks);
+    else
+        intervalPeaks2 (block, static_cast<size_t> (n), middleTaps.data(), peaks);
+}
