@@ -39,8 +39,11 @@ BrevalonAudioProcessorEditor::BrevalonAudioProcessorEditor (BrevalonAudioProcess
     processor (processorToEdit),
     productInfo (makeProductInfo()),
     controlPanel (processorToEdit),
+    switchRow (processorToEdit),
+    readoutRow (processorToEdit.getLoudnessReadouts()),
     displayAreaProvider (std::move (provider))
 {
+    processor.getLoudnessReadouts().addViewer();
     setResizable (true, true);
 
     menuBar.setPresettableProcessor (&processor);
@@ -49,6 +52,9 @@ BrevalonAudioProcessorEditor::BrevalonAudioProcessorEditor (BrevalonAudioProcess
     guiScalePreset = menuBar.getCurrentGuiScalePreset();
     menuBar.setOnGuiScalePresetChanged ([this] (MenuBar::GuiScalePreset preset)
                                         { handleGuiScalePresetChanged (preset); });
+    menuBar.setSideControls (&switchRow, &readoutRow);
+    menuBar.setOnRefresh ([this]
+                          { readoutRow.refresh(); });
 
     addAndMakeVisible (controlPanel);
     addAndMakeVisible (menuBar);
@@ -56,7 +62,7 @@ BrevalonAudioProcessorEditor::BrevalonAudioProcessorEditor (BrevalonAudioProcess
     applyWindowSize();
 }
 
-BrevalonAudioProcessorEditor::~BrevalonAudioProcessorEditor() = default;
+BrevalonAudioProcessorEditor::~BrevalonAudioProcessorEditor() { processor.getLoudnessReadouts().removeViewer(); }
 
 void BrevalonAudioProcessorEditor::paint (juce::Graphics&) {}
 

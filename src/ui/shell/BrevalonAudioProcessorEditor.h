@@ -3,13 +3,18 @@
 #include "common/ProductInfo.h"
 #include "core/BrevalonAudioProcessor.h"
 #include "ui/panel/BrevalonGUI.h"
+#include "ui/shell/LoudnessReadoutRow.h"
 #include "ui/shell/MenuBar.h"
+#include "ui/shell/ParameterSwitchRow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
 
-/** The plug-in's window: the menu bar across the top, the control panel below. It keeps a
+/** The plug-in's window: the menu bar across the top, with the True Peak, Delta and Level Match
+    switches left of the presets and the loudness read-outs right of them, the control panel below.
+    While open it counts itself as a viewer of the processor's loudness read-outs, which are
+    measured only while someone looks (or level matching needs them). It keeps a
     1.5 : 1 window whose size follows the screen height and the chosen display size, within 500 to
     1600 pixels of width, and records the size in the processor so that a reopened editor or a
     reloaded project comes back at the size the user left. Message thread only. */
@@ -50,6 +55,8 @@ public:
     MenuBar::GuiScalePreset getGuiScalePreset() const noexcept { return guiScalePreset; }
     MenuBar& getMenuBar() noexcept { return menuBar; }
     BrevalonGUI& getControlPanel() noexcept { return controlPanel; }
+    ParameterSwitchRow& getSwitchRow() noexcept { return switchRow; }
+    LoudnessReadoutRow& getReadoutRow() noexcept { return readoutRow; }
 
     //==============================================================================
     // The sizing rules on their own, given the screen's usable area.
@@ -88,7 +95,12 @@ private:
     BrevalonAudioProcessor& processor;
     ProductInfo productInfo;
     BrevalonGUI controlPanel;
+    // Shown inside the menu bar, which only borrows them: declared first, they outlive it.
+    ParameterSwitchRow switchRow;
+    LoudnessReadoutRow readoutRow;
     MenuBar menuBar;
+    // A child of the editor, as a plug-in window needs: hosts give it no desktop window of its own.
+    juce::TooltipWindow tooltipWindow { this };
     bool applyingWindowSize = false;
     MenuBar::GuiScalePreset guiScalePreset = defaultGuiScalePreset;
     DisplayAreaProvider displayAreaProvider;

@@ -103,15 +103,37 @@ void MenuBar::setOnGuiScalePresetChanged (std::function<void (GuiScalePreset)> c
     updateSettingsButtonVisibility();
 }
 
+void MenuBar::setSideControls (juce::Component* left, juce::Component* right)
+{
+    for (auto* old : { leftControls.getComponent(), rightControls.getComponent() })
+        if (old != nullptr && old != left && old != right)
+            removeChildComponent (old);
+
+    leftControls = left;
+    rightControls = right;
+
+    for (auto* added : { left, right })
+        if (added != nullptr)
+            addAndMakeVisible (added);
+
+    resized();
+}
+
+void MenuBar::setOnRefresh (std::function<void()> callback) { onRefresh = std::move (callback); }
+
 void MenuBar::updateSettingsButtonVisibility()
 {
     settingsButton.setVisible (settingsEnabled || onGuiScalePresetChanged != nullptr);
+    resized(); // the right free room ends at the gear only while it shows
 }
 
 void MenuBar::timerCallback()
 {
     refreshPresetLabel();
     updateUndoRedoButtons();
+
+    if (onRefresh != nullptr)
+        onRefresh();
 }
 
 void MenuBar::refreshPresetLabel()
@@ -164,6 +186,22 @@ void MenuBar::resized()
     undoButton.setCustomIconSize (0.56f * s, 0.56f * s);
     redoButton.setCustomIconSize (0.56f * s, 0.56f * s);
     settingsButton.setCustomIconSize (0.5f * s, 0.5f * s);
+
+    // The free room on either side of the presets, on the presets button's band, kept apart from
+    // the buttons by the space between presets and save. Without the gear the right side runs to
+    // the bar's end, less the padding the undo button keeps at the start.
+    const auto gap = roundAway (0.01f * w);
+    const auto top = presetButton.getY();
+    const auto bottom = presetButton.getBottom();
+    const auto rightEnd = settingsButton.isVisible() ? settingsButton.getX() : roundAway (w - (0.01f * w + pad));
+    leftFreeArea = juce::Rectangle<int>::leftTopRightBottom (redoButton.getRight() + gap, top, juce::jmax (redoButton.getRight() + gap, presetButton.getX() - gap), bottom);
+    rightFreeArea = juce::Rectangle<int>::leftTopRightBottom (saveButton.getRight() + gap, top, juce::jmax (saveButton.getRight() + gap, rightEnd - gap), bottom);
+
+    if (leftControls != nullptr)
+        leftControls->setBounds (leftFreeArea);
+
+    if (rightControls != nullptr)
+        rightControls->setBounds (rightFreeArea);
 }
 
 //==============================================================================

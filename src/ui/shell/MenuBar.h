@@ -14,7 +14,8 @@
 #include <functional>
 
 /** The strip across the top of the editor: undo, redo, the presets button (named after the
-    current preset), save and the settings gear. It owns the presets menu and its dialogs (their
+    current preset), save and the settings gear, with room on either side of the presets for the
+    owner's controls (setSideControls). It owns the presets menu and its dialogs (their
     flows live beside the preset library, in state/MenuBarPresetFlows.cpp), the Settings menu with
     the display sizes, and the per-user settings store.
 
@@ -63,6 +64,19 @@ public:
 
     /** Called when the user picks a display size, after the choice has been stored. */
     void setOnGuiScalePresetChanged (std::function<void (GuiScalePreset)> callback);
+
+    //==============================================================================
+    /** Shows the components (not owned; either may be null) in the free room between the redo
+        button and the presets button, and between the save button and the settings gear. They
+        get the height of the presets button and leave every button of the bar where it was. The
+        bar forgets a component that is deleted before it. */
+    void setSideControls (juce::Component* left, juce::Component* right);
+    juce::Rectangle<int> getLeftFreeArea() const noexcept { return leftFreeArea; }
+    juce::Rectangle<int> getRightFreeArea() const noexcept { return rightFreeArea; }
+
+    /** Called on every tick of the bar's refresh timer (refreshIntervalMs), after the preset label
+        and the undo buttons; lets the owner refresh what it showed with setSideControls. */
+    void setOnRefresh (std::function<void()> callback);
 
     //==============================================================================
     void refreshPresetLabel();
@@ -141,6 +155,9 @@ private:
     GuiScalePreset currentGuiScalePreset = defaultGuiScalePreset;
     bool settingsEnabled = false;
     std::function<void (GuiScalePreset)> onGuiScalePresetChanged;
+    std::function<void()> onRefresh;
+    juce::Component::SafePointer<juce::Component> leftControls, rightControls;
+    juce::Rectangle<int> leftFreeArea, rightFreeArea; // written by resized
     MenuBarLookAndFeel popupLookAndFeel;
     DialogLookAndFeel dialogLookAndFeel;
     juce::Colour barColour { 0xff0a0b0c };
