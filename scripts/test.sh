@@ -9,6 +9,7 @@ source "$(dirname "$0")/common.sh"
 bash "$BREVALON_ROOT/scripts/build.sh"
 # The Windows build, whose tests (ctest label windows) run it under Wine.
 bash "$BREVALON_ROOT/scripts/windows/build.sh"
+bash "$BREVALON_ROOT/scripts/conformance/build-tools.sh" || step_failed "conformance tools" "the validator or pluginval did not build (see above)"
 
 mkdir -p "$BREVALON_BUILD_DIR/test-home"
 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '

@@ -47,8 +47,8 @@ void LevelMatcher::addHop (double inputEnergy, double outputEnergy, bool enabled
         if (settling)
         {
             // What the hops so far lacked (or had too much of), spread over the rest of the three
-            // seconds.
-            const int remaining = EnergyWindow::capacity - hopsSinceRestart;
+            // seconds, but never over less than a second: the last hops must not jump.
+            const int remaining = std::max (EnergyWindow::capacity - hopsSinceRestart, EnergyWindow::capacity / 3);
             const double meanOutput = outputSinceRestart / hopsSinceRestart;
             const double makeUp = (inputSinceRestart - matchedSinceRestart) / (remaining * meanOutput);
             const double limit = std::pow (10.0, largestMakeUpDecibels / 10.0);

@@ -18,7 +18,7 @@ class LevelMatcher
 public:
     static constexpr double settledDecibelsPerSecond = 1.0;
     static constexpr double settlingDecibelsPerSecond = 2000.0;
-    static constexpr double largestMakeUpDecibels = 6.0; // how far the correction may take the gain from the ratio
+    static constexpr double largestMakeUpDecibels = 1.5; // how far the correction may take the gain from the ratio
     static constexpr double offDecibelsPerSecond = 600.0;
     static constexpr double largestCorrectionDecibels = 24.0;
     static constexpr int firstEstimateHops = 1; // the first estimate comes after one hop

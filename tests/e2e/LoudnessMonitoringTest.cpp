@@ -208,4 +208,19 @@ TEST (LevelMatchSettled, ToneBurstDoesNotMakeTheGainJump)
     EXPECT_LE (*highest - *lowest, 5.0f * 1.0f * 1.05f) << "over five seconds";
     EXPECT_LT (*highest, -1.0f) << "the gain must be matching a louder output";
 }
+// On from the start (a project loaded with it on), the output stays as loud as the input through
+// the end of the first three seconds and after: the settling gain hands over without a step.
+TEST (LevelMatchFromTheStart, StaysMatchedThroughTheHandOver)
+{
+    const auto input = looped (DemoSignal::create (DemoSignal::Kind::drums), 12.0);
+    BrevalonAudioProcessor processor;
+    processor.setPlainParameterValue (P::levelMatch, 1.0f);
+    const auto output = runThrough (processor, input);
+
+    for (const double seconds : { 3.0, 4.0, 6.0, 9.0, 12.0 })
+    {
+        const int at = static_cast<int> (seconds * rate) - 1;
+        EXPECT_NEAR (shortTermAt (output, at), shortTermAt (input, at), 0.5) << "at " << seconds << " s";
+    }
+}
 } // namespace
