@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The Windows setup in a copy of the tests' Wine prefix: a silent install puts the bundle into the
 # 64-bit Common Files\VST3 folder and registers the uninstaller with its values, the installed
-# module loads in the Windows probe, and a silent uninstall removes the bundle and the registry key
-# but leaves the user's own files under %APPDATA% alone.
-#   installer_test.sh WINDOWS_BUILD SETUP_EXE WIN_PROBE WORK
+# module loads in the Windows probe and passes Steinberg's validator (built by
+# scripts/conformance/build-tools.sh, found through its TOOLS_ENV), and a silent uninstall removes
+# the bundle and the registry key but leaves the user's own files under %APPDATA% alone.
+#   installer_test.sh WINDOWS_BUILD SETUP_EXE WIN_PROBE WORK TOOLS_ENV
 set -euo pipefail
 WINDOWS_BUILD=$1
-setup=$2 win_probe=$3 work=$4
+setup=$2 win_probe=$3 work=$4 tools_env=$5
 source "$(dirname "$0")/wine-env.sh"
 
 fail() { echo "installer test: $*" >&2; exit 1; }
@@ -53,6 +54,16 @@ wine_run "$win_probe" 'C:\Program Files\Common Files\VST3\Brevalon.vst3' | tr -d
 { grep -q "^Plug-in: *Brevalon$" "$work/probe.txt" && grep -q "^Latencies:" "$work/probe.txt"; } \
     || { cat "$work/probe.txt" >&2; fail "the Windows probe does not report the installed plug-in"; }
 echo "the probe loads the installed module: $(grep -E '^(Version|Latencies):' "$work/probe.txt" | tr -s ' ' | paste -sd ';')"
+
+[ -f "$tools_env" ] || fail "no $tools_env: run scripts/conformance/build-tools.sh first"
+validator=$(sed -n 's/^VALIDATOR_EXE=//p' "$tools_env")
+[ -f "$validator" ] || fail "no Windows validator at '$validator'"
+status=0
+wine_run "$validator" -e 'C:\Program Files\Common Files\VST3\Brevalon.vst3' 2>&1 | tr -d '\r' > "$work/validator.txt" || status=$?
+result=$(grep -E '^Result: [0-9]+ tests passed, [0-9]+ tests failed' "$work/validator.txt" | tail -n 1 || true)
+{ [ "$status" -eq 0 ] && [[ $result =~ ^Result:\ [1-9][0-9]*\ tests\ passed,\ 0\ tests\ failed$ ]]; } \
+    || { tail -n 40 "$work/validator.txt" >&2; fail "the validator on the installed copy: ${result:-no result line} (exit status $status)"; }
+echo "the validator passes the installed copy: $result"
 
 mkdir -p "$(dirname "$user_file")"
 echo '<user preset/>' > "$user_file"
