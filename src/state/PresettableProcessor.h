@@ -7,6 +7,9 @@
 class PresettableProcessor
 {
 public:
+    /** What the presets button and a saved state show while no preset is loaded. */
+    static constexpr const char* placeholderPresetName = "Presets";
+
     virtual ~PresettableProcessor() = default;
 
     virtual juce::StringArray getFactoryPresetNames() const = 0;
