@@ -225,3 +225,46 @@ juce::Result PresetLibrary::renamePreset (const juce::String& listedName, const 
 
     return renameInOneStep (source, target);
 }
+
+juce::String PresetLibrary::findExistingPreset (const juce::StringArray& listedNames, const juce::String& name)
+{
+    const auto typed = name.trim();
+    auto index = listedNames.indexOf (typed, true);
+
+    if (index < 0)
+        index = listedNames.indexOf (sanitisePresetName (typed), true);
+
+    return index >= 0 ? listedNames[index] : juce::String();
+}
+
+bool PresetLibrary::userPresetExists (const juce::StringArray& listedNames, const juce::String& name)
+{
+    return findExistingPreset (listedNames, name).isNotEmpty();
+}
+
+juce::String PresetLibrary::makeUniquePresetName (const juce::StringArray& listedNames, const juce::String& baseToUse)
+{
+    auto base = baseToUse.trim();
+
+    if (base.isEmpty())
+        base = "MyPreset";
+
+    if (! listedNames.contains (base, true))
+        return base;
+
+    for (int k = 1; k <= 9999; ++k)
+    {
+        const auto candidate = base + juce::String (k);
+
+        if (! listedNames.contains (candidate, true))
+            return candidate;
+    }
+
+    return base + "_New";
+}
+
+juce::String PresetLibrary::getDefaultSaveName (const juce::StringArray& listedNames, const juce::String& currentUserPresetName)
+{
+    const auto current = currentUserPresetName.trim();
+    return current.isNotEmpty() ? current : makeUniquePresetName (listedNames, {});
+}

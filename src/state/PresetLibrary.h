@@ -24,6 +24,27 @@ public:
         does every name made only of ASCII letters, digits, space, '_' and '-'. */
     static juce::String sanitisePresetName (const juce::String& name);
 
+    // The save and rename dialogs' name rules. They work on the names as listPresetNames gives
+    // them and touch no file, so that the rules hold whoever lists the names.
+
+    /** The listed preset that saving under this name would replace, or empty: the one listed
+        under the trimmed name ignoring case, else the one listed under the file name the name is
+        saved as (sanitisePresetName), since saving would write that file. */
+    static juce::String findExistingPreset (const juce::StringArray& listedNames, const juce::String& name);
+
+    /** True when saving under this name would replace a listed preset (findExistingPreset). */
+    static bool userPresetExists (const juce::StringArray& listedNames, const juce::String& name);
+
+    /** A name no listed preset takes, ignoring case: the trimmed base ("MyPreset" when empty), or
+        the base followed by the first free number from 1 to 9999, or the base and "_New" once
+        those are all taken. */
+    static juce::String makeUniquePresetName (const juce::StringArray& listedNames, const juce::String& base);
+
+    /** The name the save dialog offers: the current user preset's, trimmed, so that saving again
+        updates it; otherwise (an empty name: a factory preset or none is current) a free name
+        (makeUniquePresetName). */
+    static juce::String getDefaultSaveName (const juce::StringArray& listedNames, const juce::String& currentUserPresetName);
+
     /** Reads a preset file of at most StateXml::maxDocumentBytes, that is a regular file, and
         holds one complete document whose parameter values are numbers. Never waits on a FIFO or
         a device. The tree is untouched on failure. */

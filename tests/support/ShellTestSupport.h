@@ -177,7 +177,7 @@ public:
             return false;
 
         if (currentIsUser && currentName.equalsIgnoreCase (name))
-            setCurrent ("Presets", false);
+            setCurrent (PresettableProcessor::placeholderPresetName, false);
 
         return true;
     }
@@ -222,7 +222,7 @@ public:
     juce::File folder;
     juce::StringArray calls;
     juce::String state { "initial state" };
-    juce::String currentName { "Presets" };
+    juce::String currentName { PresettableProcessor::placeholderPresetName };
     bool currentIsUser = false;
     bool modified = false;
     bool undoAvailable = false;
@@ -248,6 +248,8 @@ protected:
         bar.reset();
         closeAllDialogs();
     }
+
+    PresetMenu& presets() { return bar->getPresetMenu(); }
 
     FakePresettableProcessor fake;
     juce::Component editorArea;

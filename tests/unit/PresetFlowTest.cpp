@@ -1,6 +1,7 @@
-// The preset flows of the menu bar on the real processor and its presets folder: which file each
+// The preset menu and its dialogs on the real processor and its presets folder: which file each
 // command reaches, when the overwrite question comes, and what the user is told on failure.
 
+#include "support/ShellMenuDump.h"
 #include "support/ShellTestSupport.h"
 
 #include "common/Parameters.h"
@@ -37,7 +38,7 @@ protected:
         PresetsFolderTest::TearDown();
     }
 
-    int indexOf (const juce::String& name) const { return processor.getUserPresetNames().indexOf (name); }
+    PresetMenu& presets() { return bar->getPresetMenu(); }
 
     /** The title and text of the open dialog, which is then answered with OK or Cancel. */
     juce::String takeDialog (int answer = 1)
@@ -60,7 +61,7 @@ TEST_F (RealPresetFlows, NamesThatOnceSharedAFileAreSavedApart)
 
     for (const auto& name : { vocals, guitar, juce::String ("Drums v2"), juce::String ("Drums (v2)") })
     {
-        EXPECT_TRUE (bar->savePresetWithName (name)) << name;
+        EXPECT_TRUE (presets().savePresetWithName (name)) << name;
         EXPECT_EQ (takeDialog(), "Success: Preset \"" + name + "\" has been saved.");
     }
 
@@ -73,11 +74,11 @@ TEST_F (RealPresetFlows, SavingOntoAnExistingFileAlwaysAsks)
     const auto old = fileNamed ("ab.xml").loadFileAsString();
 
     // "a?b" is filtered to the file name of the preset "ab".
-    EXPECT_FALSE (bar->savePresetWithName ("a?b"));
+    EXPECT_FALSE (presets().savePresetWithName ("a?b"));
     EXPECT_EQ (takeDialog (0), "Overwrite Preset?: A preset named \"ab\" already exists.\nDo you want to overwrite it?");
     EXPECT_EQ (fileNamed ("ab.xml").loadFileAsString(), old);
 
-    EXPECT_FALSE (bar->savePresetWithName ("a?b"));
+    EXPECT_FALSE (presets().savePresetWithName ("a?b"));
     answerTopDialog (1);
     EXPECT_EQ (takeDialog(), "Success: Preset \"a?b\" has been saved.");
     EXPECT_NE (fileNamed ("ab.xml").loadFileAsString(), old);
@@ -88,10 +89,10 @@ TEST_F (RealPresetFlows, MenuEntriesLoadAndDeleteTheFileTheyList)
     writeFile ("Kick (v2).xml", "<PARAMETERS><PARAM id=\"shape\" value=\"11\"/></PARAMETERS>");
     writeFile ("Kick v2.xml", "<PARAMETERS><PARAM id=\"shape\" value=\"22\"/></PARAMETERS>");
 
-    bar->handlePresetMenuResult (MenuBar::loadUserPresetBaseId + indexOf ("Kick (v2)"));
+    ASSERT_TRUE (triggerMenuItem (presets().createMenu(), { "Kick (v2)", "Load" }));
     EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::shape), 11.0f, 1.0e-4f);
 
-    bar->handlePresetMenuResult (MenuBar::deleteUserPresetBaseId + indexOf ("Kick (v2)"));
+    ASSERT_TRUE (triggerMenuItem (presets().createMenu(), { "Kick (v2)", "Delete" }));
     EXPECT_EQ (takeDialog(), "Delete Preset?: Are you sure you want to delete \"Kick (v2)\"?");
     EXPECT_EQ (takeDialog(), "Success: Preset \"Kick (v2)\" has been deleted.");
     EXPECT_EQ (filesInFolder(), juce::StringArray ("Kick v2.xml"));
@@ -101,7 +102,7 @@ TEST_F (RealPresetFlows, FailedSaveNamesThePresetAndTheReason)
 {
     ASSERT_TRUE (fileNamed ("Blocked.xml").createDirectory().wasOk());
 
-    EXPECT_FALSE (bar->savePresetWithName ("Blocked"));
+    EXPECT_FALSE (presets().savePresetWithName ("Blocked"));
     const auto seen = takeDialog();
     EXPECT_TRUE (seen.startsWith ("Error: Preset \"Blocked\" could not be saved: ")) << seen;
     EXPECT_TRUE (seen.endsWith (".")) << seen;
@@ -109,7 +110,7 @@ TEST_F (RealPresetFlows, FailedSaveNamesThePresetAndTheReason)
     // No presets folder can be made where a file is in the way.
     presetsFolder().deleteRecursively();
     ASSERT_TRUE (presetsFolder().replaceWithText ("not a folder"));
-    EXPECT_FALSE (bar->savePresetWithName ("Anything"));
+    EXPECT_FALSE (presets().savePresetWithName ("Anything"));
     EXPECT_TRUE (takeDialog().startsWith ("Error: Preset \"Anything\" could not be saved: the presets folder"));
     EXPECT_EQ (processor.getCurrentPresetName(), juce::String ("Presets"));
     presetsFolder().deleteFile();
@@ -121,18 +122,18 @@ TEST_F (RealPresetFlows, FailedDeleteRenameAndLoadSayWhy)
     writeFile ("Broken.xml", "<PARAMETERS><PARAM id=\"shape\" value=\"1\"/>");
     writeFile ("Stays.xml", "<PARAMETERS/>");
 
-    bar->handlePresetMenuResult (MenuBar::deleteUserPresetBaseId + indexOf ("Gone"));
+    ASSERT_TRUE (triggerMenuItem (presets().createMenu(), { "Gone", "Delete" }));
     ASSERT_TRUE (fileNamed ("Gone.xml").deleteFile()); // removed while the question is open
     answerTopDialog (1);
     EXPECT_EQ (takeDialog(), "Error: Preset \"Gone\" could not be deleted: the file no longer exists.");
 
     ASSERT_TRUE (fileNamed ("Folder.xml").createDirectory().wasOk());
-    bar->renamePresetTo ("Stays", "Folder");
+    presets().renamePresetTo ("Stays", "Folder");
     const auto renamed = takeDialog();
     EXPECT_TRUE (renamed.startsWith ("Error: Preset \"Stays\" could not be renamed to \"Folder\": ")) << renamed;
     EXPECT_TRUE (fileNamed ("Stays.xml").existsAsFile());
 
-    bar->handlePresetMenuResult (MenuBar::loadUserPresetBaseId + indexOf ("Broken"));
+    ASSERT_TRUE (triggerMenuItem (presets().createMenu(), { "Broken", "Load" }));
     EXPECT_EQ (takeDialog(), "Error: Preset \"Broken\" could not be loaded: the file is not an XML document or is incomplete.");
     EXPECT_EQ (processor.getCurrentPresetName(), juce::String ("Presets"));
 }

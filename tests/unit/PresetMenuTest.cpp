@@ -16,16 +16,13 @@ juce::StringArray factoryLines (const juce::String& ticked = {})
     juce::StringArray lines { "header Factory Presets" };
     const auto names = FakePresettableProcessor().getFactoryPresetNames();
 
-    for (int i = 0; i < names.size(); ++i)
-        lines.add (juce::String (1000 + i) + " " + names[i] + (names[i] == ticked ? " [ticked]" : ""));
+    for (const auto& name : names)
+        lines.add (name + (name == ticked ? " [ticked]" : ""));
 
     return lines;
 }
 
-juce::String userLine (const juce::String& name, int i)
-{
-    return "sub " + name + ": " + juce::String (2000 + i) + " Load, " + juce::String (5000 + i) + " Rename, " + juce::String (8000 + i) + " Delete";
-}
+juce::String userLine (const juce::String& name) { return "sub " + name + ": Load, Rename, Delete"; }
 
 struct DialogView
 {
@@ -84,7 +81,13 @@ protected:
 
 TEST_F (PresetFlows, MenuWithoutUserPresetsHasOnlyTheFactorySection)
 {
-    EXPECT_EQ (dumpMenu (bar->createPresetMenu()), factoryLines());
+    EXPECT_EQ (dumpMenu (presets().createMenu()), factoryLines());
+}
+
+TEST_F (PresetFlows, MenuWithoutAProcessorIsEmpty)
+{
+    bar->setPresettableProcessor (nullptr);
+    EXPECT_TRUE (dumpMenu (presets().createMenu()).isEmpty());
 }
 
 TEST_F (PresetFlows, MenuListsUserPresetsWithLoadRenameDelete)
@@ -94,66 +97,62 @@ TEST_F (PresetFlows, MenuListsUserPresetsWithLoadRenameDelete)
     fake.addUserPreset ("alpha", "a");
 
     auto expected = factoryLines();
-    expected.addArray ({ "separator", "header User Presets", userLine ("alpha", 0), userLine ("Beta", 1), userLine ("gamma", 2) });
-    EXPECT_EQ (dumpMenu (bar->createPresetMenu()), expected);
+    expected.addArray ({ "separator", "header User Presets", userLine ("alpha"), userLine ("Beta"), userLine ("gamma") });
+    EXPECT_EQ (dumpMenu (presets().createMenu()), expected);
 }
 
 TEST_F (PresetFlows, OnlyTheCurrentFactoryPresetIsTicked)
 {
-    bar->handlePresetMenuResult (1004);
+    ASSERT_TRUE (triggerMenuItem (presets().createMenu(), { "Warm Masters" }));
     EXPECT_EQ (fake.calls, juce::StringArray ({ "loadFactory Warm Masters" }));
     EXPECT_EQ (bar->getPresetButton().getText(), "Warm Masters  " + triangle);
-    EXPECT_EQ (dumpMenu (bar->createPresetMenu()), factoryLines ("Warm Masters"));
+    EXPECT_EQ (dumpMenu (presets().createMenu()), factoryLines ("Warm Masters"));
 
     // Saved as a user preset of the same name: a user preset is current, so nothing is ticked.
-    EXPECT_TRUE (bar->savePresetWithName ("Warm Masters"));
+    EXPECT_TRUE (presets().savePresetWithName ("Warm Masters"));
     answerTopDialog (1);
     auto expected = factoryLines();
-    expected.addArray ({ "separator", "header User Presets", userLine ("Warm Masters", 0) });
-    EXPECT_EQ (dumpMenu (bar->createPresetMenu()), expected);
+    expected.addArray ({ "separator", "header User Presets", userLine ("Warm Masters") });
+    EXPECT_EQ (dumpMenu (presets().createMenu()), expected);
 }
 
-TEST_F (PresetFlows, DefaultSaveNames)
+TEST_F (PresetFlows, SaveDialogOffersTheCurrentUserPresetOrAFreeName)
 {
-    EXPECT_EQ (bar->getDefaultSaveName(), "MyPreset");
-
     fake.addUserPreset ("MyPreset", "x");
-    fake.addUserPreset ("MyPreset1", "x");
-    EXPECT_EQ (bar->getDefaultSaveName(), "MyPreset2");
 
-    fake.addUserPreset ("mypreset2", "x");
-    EXPECT_EQ (bar->getDefaultSaveName(), "MyPreset3") << "names are compared ignoring case";
+    struct Case
+    {
+        const char* current;
+        bool isUser;
+        const char* offered;
+    };
 
-    fake.setCurrent (" Keeper ", true);
-    EXPECT_EQ (bar->getDefaultSaveName(), "Keeper");
+    const Case cases[] = {
+        { "Warm Masters", false, "MyPreset1" }, // a factory preset's name is never offered
+        { " Keeper ", true, "Keeper" },
+        { "   ", true, "MyPreset1" },
+    };
 
-    fake.setCurrent ("   ", true);
-    EXPECT_EQ (bar->getDefaultSaveName(), "MyPreset3");
+    for (const auto& c : cases)
+    {
+        fake.setCurrent (c.current, c.isUser);
+        presets().showSavePresetDialog();
+        EXPECT_EQ (describe (requireDialog ("Save Preset")).field, c.offered) << c.current;
+        answerTopDialog (0);
+    }
 
-    EXPECT_EQ (bar->makeUniquePresetName ("  "), "MyPreset3");
-    EXPECT_EQ (bar->makeUniquePresetName (" Fresh "), "Fresh");
-
-    MenuBar unattached;
-    EXPECT_EQ (unattached.getDefaultSaveName(), "MyPreset");
-}
-
-TEST_F (PresetFlows, MakeUniqueNameFallsBackAfterTheLastNumber)
-{
-    for (int k = 0; k <= 9999; ++k)
-        fake.addUserPreset ("P" + (k == 0 ? juce::String() : juce::String (k)), "x");
-
-    EXPECT_EQ (bar->makeUniquePresetName ("P"), "P_New");
+    EXPECT_TRUE (fake.calls.isEmpty());
 }
 
 TEST_F (PresetFlows, SaveDialogSavesTheTrimmedName)
 {
-    bar->showSavePresetDialog();
+    presets().showSavePresetDialog();
     auto& dialog = requireDialog ("Save Preset");
     const auto view = describe (dialog);
     EXPECT_EQ (view.message, "Enter a name:");
     EXPECT_EQ (view.field, "MyPreset");
     EXPECT_EQ (view.buttons, juce::StringArray ({ "Save/Return", "Cancel/Escape" }));
-    EXPECT_EQ (&dialog.getLookAndFeel(), static_cast<juce::LookAndFeel*> (&bar->getDialogLookAndFeel()));
+    EXPECT_EQ (&dialog.getLookAndFeel(), static_cast<juce::LookAndFeel*> (&presets().getDialogLookAndFeel()));
 
     dialog.getTextEditor ("presetName")->setText ("  Drums  ");
     answerTopDialog (1);
@@ -166,11 +165,11 @@ TEST_F (PresetFlows, SaveDialogSavesTheTrimmedName)
 
 TEST_F (PresetFlows, CancelledOrEmptySaveDoesNothing)
 {
-    bar->showSavePresetDialog();
+    presets().showSavePresetDialog();
     answerTopDialog (0);
     EXPECT_FALSE (dialogOpen());
 
-    bar->showSavePresetDialog();
+    presets().showSavePresetDialog();
     requireDialog ("Save Preset").getTextEditor ("presetName")->setText ("   ");
     answerTopDialog (1);
 
@@ -182,7 +181,7 @@ TEST_F (PresetFlows, ExistingNameInOtherCaseAsksBeforeOverwriting)
 {
     fake.addUserPreset ("Drums", "old");
 
-    EXPECT_FALSE (bar->savePresetWithName ("drums"));
+    EXPECT_FALSE (presets().savePresetWithName ("drums"));
     EXPECT_TRUE (fake.calls.isEmpty());
 
     auto& dialog = requireDialog ("Overwrite Preset?");
@@ -199,7 +198,7 @@ TEST_F (PresetFlows, SavingTheCurrentUserPresetAgainLeadsToTheOverwriteQuestion)
     fake.addUserPreset ("Mine", "old");
     fake.setCurrent ("Mine", true);
 
-    bar->showSavePresetDialog();
+    presets().showSavePresetDialog();
     EXPECT_EQ (describe (requireDialog ("Save Preset")).field, "Mine");
     answerTopDialog (1);
 
@@ -214,7 +213,7 @@ TEST_F (PresetFlows, FailedSaveSaysSo)
     fake.folder.deleteRecursively(); // the fake can no longer write
     fake.folder.replaceWithText ("a file where the folder was");
 
-    EXPECT_FALSE (bar->savePresetWithName ("Lost"));
+    EXPECT_FALSE (presets().savePresetWithName ("Lost"));
     EXPECT_EQ (fake.calls, juce::StringArray ({ "save Lost" }));
     auto& dialog = requireDialog ("Error");
     EXPECT_EQ (messageOf (dialog), "Preset \"Lost\" could not be saved.");
@@ -226,7 +225,7 @@ TEST_F (PresetFlows, FailedSaveSaysSo)
 TEST_F (PresetFlows, RenameDialogRenamesAndReports)
 {
     fake.addUserPreset ("Old", "content");
-    bar->handlePresetMenuResult (5000);
+    ASSERT_TRUE (triggerMenuItem (presets().createMenu(), { "Old", "Rename" }));
 
     auto& dialog = requireDialog ("Rename Preset");
     const auto view = describe (dialog);
@@ -245,9 +244,9 @@ TEST_F (PresetFlows, RenameToOwnNameInOtherCaseDoesNothing)
 {
     fake.addUserPreset ("Drums", "d");
 
-    bar->renamePresetTo ("Drums", " DRUMS ");
-    bar->renamePresetTo ("Drums", "  ");
-    bar->renamePresetTo ("", "Other");
+    presets().renamePresetTo ("Drums", " DRUMS ");
+    presets().renamePresetTo ("Drums", "  ");
+    presets().renamePresetTo ("", "Other");
 
     EXPECT_TRUE (fake.calls.isEmpty());
     EXPECT_FALSE (dialogOpen());
@@ -259,7 +258,7 @@ TEST_F (PresetFlows, RenameOntoAnExistingPresetReplacesItWithoutLeftovers)
     fake.addUserPreset ("B", "content of B");
     fake.addUserPreset ("B__backup", "an unrelated preset");
 
-    bar->renamePresetTo ("A", " B ");
+    presets().renamePresetTo ("A", " B ");
     auto& dialog = requireDialog ("Overwrite Preset?");
     EXPECT_EQ (messageOf (dialog), "A preset named \"B\" already exists.\nDo you want to overwrite it?");
     answerTopDialog (1);
@@ -275,7 +274,7 @@ TEST_F (PresetFlows, RenameOntoAnExistingPresetKeepsOneFileWithTheRenamedContent
     fake.addUserPreset ("A", "content of A");
     fake.addUserPreset ("B", "content of B");
 
-    bar->renamePresetTo ("A", "B");
+    presets().renamePresetTo ("A", "B");
     answerTopDialog (1);
 
     EXPECT_EQ (fake.getUserPresetNames(), juce::StringArray ({ "B" }));
@@ -289,7 +288,7 @@ TEST_F (PresetFlows, RenameOntoAnExistingPresetNamedInOtherLetterCase)
     fake.addUserPreset ("A", "content of A");
     fake.addUserPreset ("B", "content of B");
 
-    bar->renamePresetTo ("A", "b");
+    presets().renamePresetTo ("A", "b");
     requireDialog ("Overwrite Preset?");
     answerTopDialog (1);
 
@@ -305,7 +304,7 @@ TEST_F (PresetFlows, FailedSecondRenamePutsTheOriginalBack)
     fake.addUserPreset ("B", "content of B");
     fake.failRenamesFrom = "A";
 
-    bar->renamePresetTo ("A", "B");
+    presets().renamePresetTo ("A", "B");
     answerTopDialog (1);
 
     EXPECT_EQ (fake.calls, juce::StringArray ({ "rename B -> B__backup", "rename A -> B", "rename B__backup -> B" }));
@@ -318,7 +317,7 @@ TEST_F (PresetFlows, DeleteAsksAndReports)
 {
     fake.addUserPreset ("Keep", "k");
     fake.addUserPreset ("Gone", "g");
-    bar->handlePresetMenuResult (8000); // "Gone" sorts first
+    ASSERT_TRUE (triggerMenuItem (presets().createMenu(), { "Gone", "Delete" }));
 
     auto& dialog = requireDialog ("Delete Preset?");
     EXPECT_EQ (messageOf (dialog), "Are you sure you want to delete \"Gone\"?");
@@ -333,45 +332,66 @@ TEST_F (PresetFlows, DeleteAsksAndReports)
 TEST_F (PresetFlows, LoadingAUserPresetRefreshesTheLabelOnlyOnSuccess)
 {
     fake.addUserPreset ("Bass", "bass state");
-    bar->handlePresetMenuResult (2000);
+    ASSERT_TRUE (triggerMenuItem (presets().createMenu(), { "Bass", "Load" }));
     EXPECT_EQ (fake.state, "bass state");
     EXPECT_EQ (bar->getPresetButton().getText(), "Bass  " + triangle);
     EXPECT_FALSE (dialogOpen());
 }
 
-TEST_F (PresetFlows, ResultsForEntriesNoLongerListedAreIgnored)
+TEST_F (PresetFlows, ItemsOfPresetsNoLongerListedDoNothing)
 {
     fake.addUserPreset ("Only", "o");
+    fake.addUserPreset ("Moved", "m");
+    const auto menu = presets().createMenu();
 
-    for (auto id : { 0, -5, 999, 1010, 1999, 2001, 4999, 5001, 7999, 8001, 100000, 3000000, 5000000 })
-        bar->handlePresetMenuResult (id);
+    // Gone from the folder, or renamed, while the menu was open.
+    ASSERT_TRUE (fake.fileFor ("Only").deleteFile());
+    ASSERT_TRUE (fake.fileFor ("Moved").moveFileTo (fake.fileFor ("moved")));
+
+    for (const auto* name : { "Only", "Moved" })
+        for (const auto* command : { "Load", "Rename", "Delete" })
+            EXPECT_TRUE (triggerMenuItem (menu, { name, command })) << name << " > " << command;
 
     EXPECT_TRUE (fake.calls.isEmpty());
     EXPECT_FALSE (dialogOpen());
 }
 
-TEST_F (PresetFlows, UserPresetsBeyondThreeThousandKeepTheirOwnIds)
+TEST_F (PresetFlows, ItemsChosenOnceTheProcessorIsDetachedDoNothing)
+{
+    fake.addUserPreset ("Drums", "d");
+    const auto menu = presets().createMenu();
+    bar->setPresettableProcessor (nullptr);
+
+    for (const auto& path : { juce::StringArray ("Warm Masters"), juce::StringArray ("Drums", "Load"), juce::StringArray ("Drums", "Rename"), juce::StringArray ("Drums", "Delete") })
+        EXPECT_TRUE (triggerMenuItem (menu, path)) << path.joinIntoString (" > ");
+
+    EXPECT_TRUE (fake.calls.isEmpty());
+    EXPECT_FALSE (dialogOpen());
+}
+
+TEST_F (PresetFlows, EachOfThousandsOfUserPresetsActsOnItself)
 {
     for (int i = 0; i < 3001; ++i)
         fake.addUserPreset ("P" + juce::String (i).paddedLeft ('0', 4), "content " + juce::String (i));
 
-    const auto lines = dumpMenu (bar->createPresetMenu());
-    EXPECT_EQ (lines[lines.size() - 2], userLine ("P2999", 2999));
-    EXPECT_EQ (lines[lines.size() - 1], "sub P3000: 1000000 Load, 2000000 Rename, 3000000 Delete");
+    const auto menu = presets().createMenu();
+    const auto lines = dumpMenu (menu);
+    EXPECT_EQ (lines[lines.size() - 2], userLine ("P2999"));
+    EXPECT_EQ (lines[lines.size() - 1], userLine ("P3000"));
 
     // Load of the 3001st preset loads that preset, not a rename of the first one.
-    bar->handlePresetMenuResult (1000000);
+    ASSERT_TRUE (triggerMenuItem (menu, { "P3000", "Load" }));
     EXPECT_EQ (fake.calls, juce::StringArray ({ "load P3000" }));
     EXPECT_FALSE (dialogOpen());
 
-    bar->handlePresetMenuResult (3000000);
+    ASSERT_TRUE (triggerMenuItem (menu, { "P3000", "Delete" }));
     EXPECT_EQ (messageOf (requireDialog ("Delete Preset?")), "Are you sure you want to delete \"P3000\"?");
 }
 
 TEST_F (PresetFlows, SuccessMessageClosesItselfAfterThreeSeconds)
 {
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    bar->showPresetMessage ("Success", "Preset \"X\" has been saved.");
+    presets().showPresetMessage ("Success", "Preset \"X\" has been saved.");
     ASSERT_TRUE (dialogOpen());
 
     EXPECT_TRUE (pumpUntil ([this]
@@ -387,23 +407,23 @@ TEST_F (PresetFlows, DialogsAreFittedToTheEditor)
     tall.setSize (300, 900);
     wide.setSize (1500, 200);
 
-    bar->centreDialogOnEditor (low);
+    presets().centreDialogOnEditor (low);
     EXPECT_EQ (low.getHeight(), 175);
-    bar->centreDialogOnEditor (tall);
+    presets().centreDialogOnEditor (tall);
     EXPECT_EQ (tall.getHeight(), 780);
-    bar->centreDialogOnEditor (wide);
+    presets().centreDialogOnEditor (wide);
     EXPECT_EQ (wide.getWidth(), 1170);
 
     // An editor scaled by the host counts at the size it is shown.
     editorArea.setTransform (juce::AffineTransform::scale (0.5f));
     tall.setSize (300, 900);
-    bar->centreDialogOnEditor (tall);
+    presets().centreDialogOnEditor (tall);
     EXPECT_EQ (tall.getHeight(), 390);
 }
 
 TEST_F (PresetFlows, AnswerArrivingAfterTheBarIsGoneDoesNothing)
 {
-    bar->showSavePresetDialog();
+    presets().showSavePresetDialog();
     auto* dialog = topDialog();
     ASSERT_NE (dialog, nullptr);
     dialog->getTextEditor ("presetName")->setText ("Late");
@@ -415,10 +435,24 @@ TEST_F (PresetFlows, AnswerArrivingAfterTheBarIsGoneDoesNothing)
     EXPECT_FALSE (dialogOpen());
 }
 
+TEST_F (PresetFlows, ItemChosenAfterTheBarIsGoneDoesNothing)
+{
+    fake.addUserPreset ("Drums", "d");
+    const auto menu = presets().createMenu();
+    bar.reset(); // the editor closed before JUCE ran the chosen item's action
+
+    for (const auto& path : { juce::StringArray ("Warm Masters"), juce::StringArray ("Drums", "Load"), juce::StringArray ("Drums", "Rename"), juce::StringArray ("Drums", "Delete") })
+        EXPECT_TRUE (triggerMenuItem (menu, path)) << path.joinIntoString (" > ");
+
+    pumpFor (100);
+    EXPECT_TRUE (fake.calls.isEmpty());
+    EXPECT_FALSE (dialogOpen());
+}
+
 TEST_F (PresetFlows, ClosingTheBarClosesItsOpenDialogs)
 {
     fake.addUserPreset ("Drums", "d");
-    bar->showDeletePresetDialog ("Drums");
+    presets().showDeletePresetDialog ("Drums");
     ASSERT_TRUE (dialogOpen());
     juce::Component::SafePointer<juce::Component> dialog (topDialog());
 
@@ -434,7 +468,7 @@ TEST_F (PresetFlows, OverwriteAnswerAfterTheBarIsGoneDoesNothing)
 {
     fake.addUserPreset ("A", "a");
     fake.addUserPreset ("B", "b");
-    bar->renamePresetTo ("A", "B");
+    presets().renamePresetTo ("A", "B");
     topDialog()->exitModalState (1);
     bar.reset();
 

@@ -67,7 +67,7 @@ Opened requireNameDialog (const juce::String& title)
 
 TEST_F (DialogKeyboard, SaveDialogOpensWithTheNameSelectedAndTakesATypedName)
 {
-    bar->showSavePresetDialog();
+    presets().showSavePresetDialog();
     const auto opened = requireNameDialog ("Save Preset");
     ASSERT_NE (opened.dialog, nullptr);
     ASSERT_NE (opened.field, nullptr);
@@ -91,7 +91,7 @@ TEST_F (DialogKeyboard, SaveDialogOpensWithTheNameSelectedAndTakesATypedName)
 TEST_F (DialogKeyboard, RenameDialogOpensWithTheNameSelectedAndTakesATypedName)
 {
     fake.addUserPreset ("Drums", "drums");
-    bar->showRenamePresetDialog ("Drums");
+    presets().showRenamePresetDialog ("Drums");
     const auto opened = requireNameDialog ("Rename Preset");
     ASSERT_NE (opened.dialog, nullptr);
     ASSERT_NE (opened.field, nullptr);
@@ -113,7 +113,7 @@ TEST_F (DialogKeyboard, RenameDialogOpensWithTheNameSelectedAndTakesATypedName)
 
 TEST_F (DialogKeyboard, TabMovesFromTheNameToTheButtons)
 {
-    bar->showSavePresetDialog();
+    presets().showSavePresetDialog();
     const auto opened = requireNameDialog ("Save Preset");
     ASSERT_NE (opened.field, nullptr);
     auto* peer = waitForActivation (*opened.dialog);
@@ -135,7 +135,7 @@ TEST_F (DialogKeyboard, ReactivationSeenOnlyByARoundTripStillGivesTheFieldTheKey
     XFocusClient otherApplication;
     ASSERT_TRUE (otherApplication.isOpen());
 
-    bar->showSavePresetDialog();
+    presets().showSavePresetDialog();
     const auto opened = requireNameDialog ("Save Preset");
     ASSERT_NE (opened.field, nullptr);
     auto* peer = waitForActivation (*opened.dialog);

@@ -144,20 +144,20 @@ TEST_F (ShellOnScreen, WarningDialogsDrawTheirIconWhereTheSpaceIsKept)
                             { return std::abs (p.getRed() - iconFill.getRed()) <= 6 && std::abs (p.getGreen() - iconFill.getGreen()) <= 6 && std::abs (p.getBlue() - iconFill.getBlue()) <= 6; });
     };
 
-    bar->showDeletePresetDialog ("Drums");
+    presets().showDeletePresetDialog ("Drums");
     auto* deleteDialog = topDialog();
     ASSERT_NE (deleteDialog, nullptr);
     EXPECT_GT (iconPixels (*deleteDialog), 300) << "no warning icon in the Delete dialog";
     answerTopDialog (0);
 
-    bar->savePresetWithName ("Drums");
+    presets().savePresetWithName ("Drums");
     auto* overwriteDialog = topDialog();
     ASSERT_NE (overwriteDialog, nullptr);
     ASSERT_EQ (overwriteDialog->getName(), "Overwrite Preset?");
     EXPECT_GT (iconPixels (*overwriteDialog), 300) << "no warning icon in the Overwrite dialog";
     answerTopDialog (0);
 
-    bar->showSavePresetDialog();
+    presets().showSavePresetDialog();
     auto* saveDialog = topDialog();
     ASSERT_NE (saveDialog, nullptr);
     EXPECT_EQ (iconPixels (*saveDialog), 0) << "the Save dialog has no icon";

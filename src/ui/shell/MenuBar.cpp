@@ -18,7 +18,7 @@ MenuBar::MenuBar()
     undoButton.setDrawsHoverBackground (false);
     redoButton.setIconKind (IconButton::IconKind::redoArrow);
     redoButton.setDrawsHoverBackground (false);
-    presetButton.setText ("Presets" + triangleSuffix);
+    presetButton.setText (PresettableProcessor::placeholderPresetName + triangleSuffix);
     saveButton.setText ("Save");
 
     if (auto gear = GearIcon::createDrawable())
@@ -41,7 +41,7 @@ MenuBar::MenuBar()
     presetButton.onClick = [this]
     { showPresetMenu(); };
     saveButton.onClick = [this]
-    { showSavePresetDialog(); };
+    { presetMenu.showSavePresetDialog(); };
     settingsButton.onClick = [this]
     { showSettingsMenu(); };
 
@@ -51,6 +51,10 @@ MenuBar::MenuBar()
     addAndMakeVisible (saveButton);
     addChildComponent (settingsButton);
 
+    presetMenu.setOnCurrentPresetChanged ([this]
+                                          { refreshPresetLabel(); });
+    addChildComponent (presetMenu);
+
     updateUndoRedoButtons();
     startTimer (refreshIntervalMs);
 }
@@ -58,17 +62,6 @@ MenuBar::MenuBar()
 MenuBar::~MenuBar()
 {
     stopTimer();
-
-    for (auto& dialog : openDialogs)
-    {
-        if (dialog != nullptr)
-        {
-            dialog->setLookAndFeel (nullptr);
-
-            if (dialog->isCurrentlyModal (false))
-                dialog->exitModalState (0);
-        }
-    }
 
     if (openMenus > 0)
         juce::PopupMenu::dismissAllActiveMenus();
@@ -78,6 +71,7 @@ MenuBar::~MenuBar()
 void MenuBar::setPresettableProcessor (PresettableProcessor* processorToUse)
 {
     presettableProcessor = processorToUse;
+    presetMenu.setPresettableProcessor (processorToUse);
     refreshPresetLabel();
     updateUndoRedoButtons();
 }
@@ -138,13 +132,13 @@ void MenuBar::timerCallback()
 
 void MenuBar::refreshPresetLabel()
 {
-    juce::String text ("Presets");
+    juce::String text (PresettableProcessor::placeholderPresetName);
 
     if (presettableProcessor != nullptr)
         text = presettableProcessor->getCurrentPresetDisplayName().trim();
 
     if (text.isEmpty() || text == "Preset")
-        text = "Presets";
+        text = PresettableProcessor::placeholderPresetName;
 
     presetButton.setText (text + triangleSuffix);
 }
@@ -232,6 +226,19 @@ void MenuBar::showSettingsMenu()
               &MenuBar::handleSettingsMenuResult);
 }
 
+void MenuBar::showPresetMenu()
+{
+    if (presettableProcessor == nullptr)
+        return;
+
+    showMenu ([this]
+              { return presetMenu.createMenu(); },
+              presetButton,
+              4.0f,
+              180.0f,
+              nullptr);
+}
+
 void MenuBar::showMenu (const std::function<juce::PopupMenu()>& createMenu, juce::Component& target, float widthInBarHeights, float minimumWidth, void (MenuBar::*handleResult) (int))
 {
     const auto h = static_cast<float> (getHeight());
@@ -250,7 +257,9 @@ void MenuBar::showMenu (const std::function<juce::PopupMenu()>& createMenu, juce
                                 return;
 
                             --safeThis->openMenus;
-                            ((*safeThis).*handleResult) (result); });
+
+                            if (handleResult != nullptr)
+                                ((*safeThis).*handleResult) (result); });
 }
 
 void MenuBar::handleSettingsMenuResult (int itemId)
