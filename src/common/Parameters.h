@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 /** The parameters, declared once: the layout hosts see, the chain's reader, the factory
     presets, the panel's read-outs and the tools all derive from this table. */
@@ -87,6 +88,23 @@ constexpr bool rowsFollowTheEnum() noexcept
 static_assert (rowsFollowTheEnum(), "every row sits at its Parameter's index");
 
 constexpr bool isMonitoring (Parameter parameter) noexcept { return specOf (parameter).monitoring; }
+
+/** The row of the parameter stored under this id; null when no parameter has it. */
+constexpr const ParameterSpec* findParameterSpec (std::string_view id) noexcept
+{
+    for (const auto& spec : parameterTable)
+        if (id == spec.id)
+            return &spec;
+
+    return nullptr;
+}
+
+/** Whether the parameter stored under this id is a listening choice; an unknown id is not. */
+constexpr bool isMonitoring (std::string_view id) noexcept
+{
+    const auto* spec = findParameterSpec (id);
+    return spec != nullptr && spec->monitoring;
+}
 
 /** How many parameters are listening choices. */
 inline constexpr int monitoringParameterCount = []

@@ -1,63 +1,10 @@
 #include "core/BrevalonAudioProcessor.h"
 
 #include "common/Parameters.h"
-#include "state/FactoryPresets.h"
 #include "state/StateBlob.h"
-#include "state/StateKeys.h"
-#include "state/UndoSnapshot.h"
 #include "ui/shell/BrevalonAudioProcessorEditor.h"
 
 #include <cmath>
-
-namespace
-{
-/** One undo step: the whole state before and after an edit, as independent compact snapshots
-    (a full history of 30,000 steps stays within a few MB). Always one unit and never merged with
-    a neighbour. Message thread. */
-class FullStateUndoAction : public juce::UndoableAction
-{
-public:
-    FullStateUndoAction (BrevalonAudioProcessor& p, const juce::ValueTree& before, const juce::ValueTree& after) :
-        processor (p), stateBefore (before), stateAfter (after)
-    {
-    }
-
-    /** The first call comes from the undo manager as the step is recorded, when the state is
-        already there; later calls are redos and apply the "after" state. */
-    bool perform() override
-    {
-        if (firstPerform)
-        {
-            firstPerform = false;
-
-            if (stateAfter.isValid() && processor.createStateTree().isEquivalentTo (stateAfter.toTree()))
-                return true;
-        }
-
-        return apply (stateAfter);
-    }
-
-    bool undo() override { return apply (stateBefore); }
-    int getSizeInUnits() override { return 1; }
-
-private:
-    bool apply (const UndoSnapshot& state)
-    {
-        if (! state.isValid())
-            return false;
-
-        const BrevalonAudioProcessor::ScopedModifiedTrackingSuppression suppression (processor);
-        return processor.applyUndoSnapshot (state.toTree());
-    }
-
-    BrevalonAudioProcessor& processor;
-    UndoSnapshot stateBefore;
-    UndoSnapshot stateAfter;
-    bool firstPerform = true;
-
-    JUCE_DECLARE_NON_COPYABLE (FullStateUndoAction)
-};
-} // namespace
 
 //==============================================================================
 BrevalonAudioProcessor::BrevalonAudioProcessor() :
@@ -65,6 +12,8 @@ BrevalonAudioProcessor::BrevalonAudioProcessor() :
                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
     parameters (*this, nullptr, "PARAMETERS", createParameterLayout()),
+    undoHistory (getCallbackLock(), makeUndoHooks()),
+    presetSession (userDataLibrary.getPresetLibrary(), undoHistory, makePresetHooks()),
     productInfo (makeProductInfo())
 {
     for (auto* id : ParameterIds::all)
@@ -83,6 +32,37 @@ BrevalonAudioProcessor::~BrevalonAudioProcessor()
 
     for (auto* id : ParameterIds::all)
         parameters.removeParameterListener (id, this);
+}
+
+UndoHistory::Hooks BrevalonAudioProcessor::makeUndoHooks()
+{
+    UndoHistory::Hooks hooks;
+    hooks.captureState = [this]
+    { return createStateTree(); };
+    hooks.restoreState = [this] (const juce::ValueTree& state)
+    { applyStateTree (state, true); };
+    hooks.withoutModifiedTracking = [this] (const std::function<void()>& change)
+    {
+        const ScopedModifiedTrackingSuppression suppression (*this);
+        change();
+    };
+    return hooks;
+}
+
+PresetSession::Hooks BrevalonAudioProcessor::makePresetHooks()
+{
+    PresetSession::Hooks hooks;
+    hooks.copyParameters = [this]
+    { return parameters.copyState(); };
+    hooks.getPlainValue = [this] (const juce::String& id)
+    { return getPlainParameterValue (id); };
+    hooks.setPlainValue = [this] (const juce::String& id, float value)
+    { setPlainParameterValue (id, value); };
+    hooks.applyPresetParameters = [this] (const juce::ValueTree& preset)
+    { applyStateTree (preset, false); };
+    hooks.suspendProcessing = [this] (bool suspend)
+    { suspendProcessing (suspend); };
+    return hooks;
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout BrevalonAudioProcessor::createParameterLayout()
@@ -205,25 +185,9 @@ void BrevalonAudioProcessor::setStateInformation (const void* data, int sizeInBy
 {
     const auto tree = StateBlob::read (data, sizeInBytes);
 
-    if (! tree.isValid())
-        return;
-
-    {
-        // Inside the lock that every state change takes, so that an undo step or a preset load
-        // that began before this restore notices it before applying anything.
-        const juce::ScopedLock lock (getCallbackLock());
-        ++restoreGeneration;
-        applyStateTree (tree, true);
-    }
-
-    // A host may restore from any thread, but the history belongs to the message thread: an undo
-    // step running there must never be freed under it.
-    historyResetPending.store (true);
-
-    if (juce::MessageManager::existsAndIsCurrentThread() && ! undoRedoInProgress.load())
-        resetHistoryIfPending();
-    else
-        historyReset.triggerAsyncUpdate();
+    if (tree.isValid())
+        undoHistory.restoreFromHost ([this, &tree]
+                                     { applyStateTree (tree, true); });
 }
 
 bool BrevalonAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -239,12 +203,9 @@ bool BrevalonAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 //==============================================================================
 void BrevalonAudioProcessor::parameterChanged (const juce::String& parameterID, float)
 {
-    for (const auto& spec : parameterTable)
-        if (spec.monitoring && parameterID == spec.id)
-            return; // a listening choice leaves the preset as it was
-
-    if (! suppressModifiedTracking.load())
-        currentPresetModified.exchange (true);
+    // A listening choice leaves the preset as it was. The ID's own text: no allocation here.
+    if (! isMonitoring (parameterID.toRawUTF8()))
+        presetSession.noteSoundParameterMoved();
 }
 
 void BrevalonAudioProcessor::handleAsyncUpdate()
@@ -266,6 +227,12 @@ float BrevalonAudioProcessor::getPlainParameterValue (const juce::String& parame
     return 0.0f;
 }
 
+void BrevalonAudioProcessor::setPlainParameterValue (const juce::String& parameterID, float value)
+{
+    if (auto* parameter = parameters.getParameter (parameterID))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
 bool BrevalonAudioProcessor::isPowerOn() const { return getPlainParameterValue (ParameterIds::power) >= 0.5f; }
 
 int BrevalonAudioProcessor::getModeIndex() const
@@ -279,152 +246,6 @@ int BrevalonAudioProcessor::getOversamplingIndex() const
 }
 
 //==============================================================================
-juce::StringArray BrevalonAudioProcessor::getFactoryPresetNames() const { return FactoryPresets::getNames(); }
-
-juce::StringArray BrevalonAudioProcessor::getUserPresetNames() const
-{
-    return userDataLibrary.getPresetLibrary().listPresetNames();
-}
-
-void BrevalonAudioProcessor::loadFactoryPreset (const juce::String& name)
-{
-    const auto generation = restoreGeneration.load();
-    beginUndoTransaction ("Factory Preset");
-
-    changeStateUnlessRestoredSince (generation, [this, &name]
-                                    {
-                                        {
-                                            const ScopedModifiedTrackingSuppression suppression (*this);
-                                            const auto master = getPlainParameterValue (ParameterIds::master);
-
-                                            for (const auto& [id, value] : FactoryPresets::getSettings (FactoryPresets::find (name)))
-                                                setPlainParameterValue (id, value);
-
-                                            setPlainParameterValue (ParameterIds::master, master);
-                                        }
-
-                                        setCurrentPreset (name, false, false); });
-
-    endUndoTransaction();
-}
-
-bool BrevalonAudioProcessor::saveUserPreset (const juce::String& name)
-{
-    // Listening choices belong to the session, not to the sound a preset keeps.
-    auto state = parameters.copyState();
-    for (const auto& spec : parameterTable)
-        if (spec.monitoring)
-            state.removeChild (state.getChildWithProperty ("id", spec.id), nullptr);
-
-    const auto written = userDataLibrary.getPresetLibrary().writePreset (name, state);
-
-    if (written.failed())
-    {
-        lastPresetError = written.getErrorMessage();
-        return false;
-    }
-
-    setCurrentPreset (name, true, false);
-    return true;
-}
-
-bool BrevalonAudioProcessor::loadUserPreset (const juce::String& name)
-{
-    juce::ValueTree tree;
-    const auto read = userDataLibrary.getPresetLibrary().readPreset (name, tree);
-
-    if (read.failed())
-    {
-        lastPresetError = read.getErrorMessage();
-        return false;
-    }
-
-    const auto generation = restoreGeneration.load();
-    beginUndoTransaction ("Load User Preset");
-    suspendProcessing (true);
-
-    const auto applied = changeStateUnlessRestoredSince (generation, [this, &name, &tree]
-                                                         {
-                                                             {
-                                                                 const ScopedModifiedTrackingSuppression suppression (*this);
-                                                                 const auto master = getPlainParameterValue (ParameterIds::master);
-                                                                 applyStateTree (tree, false);
-                                                                 setPlainParameterValue (ParameterIds::master, master);
-                                                             }
-
-                                                             setCurrentPreset (name, true, false); });
-
-    endUndoTransaction();
-    suspendProcessing (false);
-
-    if (! applied)
-        lastPresetError = "the host restored a project at the same moment";
-
-    return applied;
-}
-
-bool BrevalonAudioProcessor::deleteUserPreset (const juce::String& name)
-{
-    const auto deleted = userDataLibrary.getPresetLibrary().deletePreset (name);
-
-    if (deleted.failed())
-    {
-        lastPresetError = deleted.getErrorMessage();
-        return false;
-    }
-
-    if (isCurrentPresetUser() && getCurrentPresetName().equalsIgnoreCase (name))
-        setCurrentPreset ("Presets", false, false);
-
-    return true;
-}
-
-bool BrevalonAudioProcessor::renameUserPreset (const juce::String& oldName, const juce::String& newName)
-{
-    const auto renamed = userDataLibrary.getPresetLibrary().renamePreset (oldName, newName);
-
-    if (renamed.failed())
-    {
-        lastPresetError = renamed.getErrorMessage();
-        return false;
-    }
-
-    if (isCurrentPresetUser() && getCurrentPresetName().equalsIgnoreCase (oldName))
-        setCurrentPreset (newName, true, false);
-
-    return true;
-}
-
-void BrevalonAudioProcessor::setPlainParameterValue (const juce::String& parameterID, float value)
-{
-    if (auto* parameter = parameters.getParameter (parameterID))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-juce::String BrevalonAudioProcessor::getCurrentPresetName() const
-{
-    const juce::ScopedLock lock (presetInfoLock);
-    return currentPresetName;
-}
-
-juce::String BrevalonAudioProcessor::getCurrentPresetDisplayName() const
-{
-    const auto modified = currentPresetModified.load();
-    auto name = getCurrentPresetName();
-
-    if (name.isEmpty())
-        name = "Presets";
-
-    return modified ? name + " *" : name;
-}
-
-bool BrevalonAudioProcessor::isCurrentPresetUser() const
-{
-    const juce::ScopedLock lock (presetInfoLock);
-    return currentPresetIsUser;
-}
-
-//==============================================================================
 float BrevalonAudioProcessor::getInputLevel (int channel) const noexcept { return meterValues.getInputLevel (channel); }
 
 float BrevalonAudioProcessor::getOutputLevel (int channel) const noexcept { return meterValues.getOutputLevel (channel); }
@@ -435,17 +256,8 @@ float BrevalonAudioProcessor::getClipAmount() const noexcept { return meterValue
 juce::ValueTree BrevalonAudioProcessor::createStateTree() const
 {
     auto tree = const_cast<juce::AudioProcessorValueTreeState&> (parameters).copyState();
-
-    {
-        const juce::ScopedLock lock (presetInfoLock);
-        tree.setProperty (StateKeys::presetName, currentPresetName, nullptr);
-        tree.setProperty (StateKeys::presetIsUser, currentPresetIsUser, nullptr);
-    }
-
-    tree.setProperty (StateKeys::presetModified, currentPresetModified.load(), nullptr);
-    tree.setProperty (StateKeys::windowWidth, static_cast<double> (savedWindowWidth.load()), nullptr);
-    tree.setProperty (StateKeys::windowHeight, static_cast<double> (savedWindowHeight.load()), nullptr);
-    tree.setProperty (StateKeys::windowSizeSet, savedWindowSizeSet.load(), nullptr);
+    presetSession.writeInto (tree);
+    savedWindowSize.writeInto (tree);
     return tree;
 }
 
@@ -455,13 +267,6 @@ void BrevalonAudioProcessor::applyStateTree (const juce::ValueTree& tree, bool r
         return;
 
     const juce::ScopedLock lock (getCallbackLock());
-
-    const auto name = tree.getProperty (StateKeys::presetName, "Presets").toString();
-    const bool isUser = tree.getProperty (StateKeys::presetIsUser, false);
-    const bool modified = tree.getProperty (StateKeys::presetModified, false);
-    const auto width = static_cast<float> (static_cast<double> (tree.getProperty (StateKeys::windowWidth, static_cast<double> (savedWindowWidth.load()))));
-    const auto height = static_cast<float> (static_cast<double> (tree.getProperty (StateKeys::windowHeight, static_cast<double> (savedWindowHeight.load()))));
-    const bool sizeSet = tree.getProperty (StateKeys::windowSizeSet, savedWindowSizeSet.load());
 
     {
         // A copy, so that later parameter moves never write into the caller's tree (an undo
@@ -475,7 +280,7 @@ void BrevalonAudioProcessor::applyStateTree (const juce::ValueTree& tree, bool r
         static const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value");
         for (const auto& spec : parameterTable)
         {
-            const bool keepCurrent = spec.monitoring && ! restorePresetInfo;
+            const bool keepCurrent = isMonitoring (spec.parameter) && ! restorePresetInfo;
             if (keepCurrent)
                 copy.removeChild (copy.getChildWithProperty (idKey, spec.id), nullptr);
 
@@ -487,128 +292,7 @@ void BrevalonAudioProcessor::applyStateTree (const juce::ValueTree& tree, bool r
     }
 
     if (restorePresetInfo)
-        setCurrentPreset (name, isUser, modified);
+        presetSession.readFrom (tree);
 
-    // The editor rounds these to whole pixels, so only finite sizes of a plausible magnitude
-    // may get through.
-    const auto usable = [] (float size)
-    { return std::isfinite (size) && size > 0.0f && size <= maxSavedWindowDimension; };
-
-    if (sizeSet && usable (width) && usable (height))
-    {
-        savedWindowWidth.store (width);
-        savedWindowHeight.store (height);
-        savedWindowSizeSet.store (true);
-    }
-    else
-    {
-        savedWindowSizeSet.store (false);
-    }
-}
-
-void BrevalonAudioProcessor::setCurrentPreset (const juce::String& name, bool isUser, bool modified)
-{
-    {
-        const juce::ScopedLock lock (presetInfoLock);
-        currentPresetName = name.isEmpty() ? juce::String ("Presets") : name;
-        currentPresetIsUser = isUser;
-    }
-
-    currentPresetModified.store (modified);
-}
-
-//==============================================================================
-void BrevalonAudioProcessor::beginUndoTransaction (const juce::String& name)
-{
-    resetHistoryIfPending();
-
-    if (undoRedoInProgress.load() || transactionOpen)
-        return;
-
-    undoManager.beginNewTransaction (name);
-    transactionStartState = createStateTree().createCopy();
-    transactionOpen = true;
-}
-
-void BrevalonAudioProcessor::endUndoTransaction()
-{
-    resetHistoryIfPending();
-
-    if (! transactionOpen)
-        return;
-
-    const auto before = transactionStartState.createCopy();
-    transactionStartState = {};
-    transactionOpen = false;
-
-    if (! before.isValid())
-        return;
-
-    historyStepGeneration = restoreGeneration.load();
-    const auto after = createStateTree().createCopy();
-
-    if (! before.isEquivalentTo (after))
-        undoManager.perform (new FullStateUndoAction (*this, before, after));
-}
-
-void BrevalonAudioProcessor::discardUndoTransaction()
-{
-    transactionStartState = {};
-    transactionOpen = false;
-}
-
-// A restore that the message thread has not yet caught up with has already ended the history.
-bool BrevalonAudioProcessor::canUndo() const { return ! historyResetPending.load() && undoManager.canUndo(); }
-bool BrevalonAudioProcessor::canRedo() const { return ! historyResetPending.load() && undoManager.canRedo(); }
-
-void BrevalonAudioProcessor::undo() { stepUndoHistory (false); }
-void BrevalonAudioProcessor::redo() { stepUndoHistory (true); }
-
-void BrevalonAudioProcessor::stepUndoHistory (bool forward)
-{
-    resetHistoryIfPending();
-
-    if (! (forward ? canRedo() : canUndo()) || undoRedoInProgress.exchange (true))
-        return;
-
-    discardUndoTransaction();
-    historyStepGeneration = restoreGeneration.load();
-
-    {
-        const ScopedModifiedTrackingSuppression suppression (*this);
-
-        if (forward)
-            undoManager.redo();
-        else
-            undoManager.undo();
-    }
-
-    undoRedoInProgress.store (false);
-    resetHistoryIfPending();
-}
-
-bool BrevalonAudioProcessor::applyUndoSnapshot (const juce::ValueTree& state)
-{
-    return changeStateUnlessRestoredSince (historyStepGeneration, [this, &state]
-                                           { applyStateTree (state, true); });
-}
-
-void BrevalonAudioProcessor::resetHistoryIfPending()
-{
-    if (undoRedoInProgress.load() || ! historyResetPending.exchange (false))
-        return;
-
-    discardUndoTransaction();
-    undoManager.clearUndoHistory();
-}
-
-bool BrevalonAudioProcessor::changeStateUnlessRestoredSince (juce::uint32 generation, const std::function<void()>& change)
-{
-    const juce::ScopedLock lock (getCallbackLock());
-
-    if (restoreGeneration.load() != generation)
-        return false;
-
-    change();
-    return true;
+    savedWindowSize.readFrom (tree);
 }

@@ -5,17 +5,20 @@
 #include "dsp/ClipperChain.h"
 #include "dsp/LoudnessMonitor.h"
 #include "dsp/MeterValues.h"
+#include "state/PresetSession.h"
 #include "state/PresettableProcessor.h"
+#include "state/SavedWindowSize.h"
+#include "state/UndoHistory.h"
 #include "state/UserDataLibrary.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <functional>
 
 /** One instance of the effect, created by the host through createPluginFilter().
-    Owns the parameter tree, the signal-processing state, the meter values, the preset and undo
-    state and the product identity; every editor only borrows it. */
+    Owns the parameter tree, the signal chain and its meters, and the whole state that a project
+    keeps: the parameters, the current preset (PresetSession), the undo history (UndoHistory) and
+    the saved editor size. Every editor only borrows it. */
 class BrevalonAudioProcessor : public juce::AudioProcessor,
                                public PresettableProcessor,
                                public juce::AudioProcessorValueTreeState::Listener,
@@ -51,6 +54,8 @@ public:
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
     void getStateInformation (juce::MemoryBlock& destData) override;
+
+    /** Any thread: replaces the whole state and empties the undo history. */
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -77,23 +82,38 @@ public:
     const ProductInfo& getProductInfo() const noexcept { return productInfo; }
 
     //==============================================================================
-    juce::StringArray getFactoryPresetNames() const override;
-    juce::StringArray getUserPresetNames() const override;
-    void loadFactoryPreset (const juce::String& name) override;
-    bool saveUserPreset (const juce::String& name) override;
-    bool loadUserPreset (const juce::String& name) override;
-    bool deleteUserPreset (const juce::String& name) override;
-    bool renameUserPreset (const juce::String& oldName, const juce::String& newName) override;
-    juce::String getCurrentPresetName() const override;
-    juce::String getCurrentPresetDisplayName() const override;
-    bool isCurrentPresetUser() const override;
-    bool canUndo() const override;
-    bool canRedo() const override;
-    void undo() override;
-    void redo() override;
-    juce::String getLastPresetError() const override { return lastPresetError; }
+    // The preset side, kept by the preset session.
+    juce::StringArray getFactoryPresetNames() const override { return presetSession.getFactoryPresetNames(); }
+    juce::StringArray getUserPresetNames() const override { return presetSession.getUserPresetNames(); }
+    void loadFactoryPreset (const juce::String& name) override { presetSession.loadFactoryPreset (name); }
+    bool saveUserPreset (const juce::String& name) override { return presetSession.saveUserPreset (name); }
+    bool loadUserPreset (const juce::String& name) override { return presetSession.loadUserPreset (name); }
+    bool deleteUserPreset (const juce::String& name) override { return presetSession.deleteUserPreset (name); }
+    bool renameUserPreset (const juce::String& oldName, const juce::String& newName) override { return presetSession.renameUserPreset (oldName, newName); }
+    juce::String getCurrentPresetName() const override { return presetSession.getCurrentPresetName(); }
+    juce::String getCurrentPresetDisplayName() const override { return presetSession.getCurrentPresetDisplayName(); }
+    bool isCurrentPresetUser() const override { return presetSession.isCurrentPresetUser(); }
+    juce::String getLastPresetError() const override { return presetSession.getLastPresetError(); }
+    bool isCurrentPresetModified() const noexcept { return presetSession.isCurrentPresetModified(); }
+    void setCurrentPreset (const juce::String& name, bool isUser, bool modified) { presetSession.setCurrentPreset (name, isUser, modified); }
 
-    bool isCurrentPresetModified() const noexcept { return currentPresetModified.load(); }
+    /** Keeps the processor's own parameter moves (state restore, undo, preset loads) from
+        marking the current preset as modified while it is alive. Not re-entrant. */
+    class ScopedModifiedTrackingSuppression : private PresetSession::ScopedModifiedTrackingSuppression
+    {
+    public:
+        explicit ScopedModifiedTrackingSuppression (BrevalonAudioProcessor& p) :
+            PresetSession::ScopedModifiedTrackingSuppression (p.presetSession) {}
+    };
+
+    //==============================================================================
+    // The undo history; message thread only.
+    void beginUndoTransaction (const juce::String& name) { undoHistory.beginTransaction (name); }
+    void endUndoTransaction() { undoHistory.endTransaction(); }
+    bool canUndo() const override { return undoHistory.canUndo(); }
+    bool canRedo() const override { return undoHistory.canRedo(); }
+    void undo() override { undoHistory.undo(); }
+    void redo() override { undoHistory.redo(); }
 
     //==============================================================================
     // Meter values, 0 ... 1, written only by the audio thread; plain loads from any thread.
@@ -106,94 +126,38 @@ public:
     LoudnessReadouts& getLoudnessReadouts() noexcept { return loudnessReadouts; }
 
     //==============================================================================
-    // Whole-state snapshot used by the host blob and the undo history.
+    // The whole state, as the host blob and the undo history keep it.
 
-    /** Largest saved editor width or height, in pixels, that a restored state may set; beyond
-        any display, yet far from the range where rounding to int overflows. */
-    static constexpr float maxSavedWindowDimension = 65536.0f;
+    /** Largest saved editor width or height, in pixels, that a restored state may set. */
+    static constexpr float maxSavedWindowDimension = SavedWindowSize::maxDimension;
 
+    /** The parameters with the current preset and the saved editor size as root properties.
+        Any thread. */
     juce::ValueTree createStateTree() const;
+
     /** A whole state (restorePresetInfo true: a host project or an undo step, preset name and
-        window size included) or a preset's parameters (false: the listening choices stay). */
+        window size included) or a preset's parameters (false: the listening choices stay).
+        Takes the callback lock; parameters the tree lacks take their defaults. */
     void applyStateTree (const juce::ValueTree& tree, bool restorePresetInfo);
-    void setCurrentPreset (const juce::String& name, bool isUser, bool modified);
-
-    // Undo transactions; message thread only.
-    void beginUndoTransaction (const juce::String& name);
-    void endUndoTransaction();
-    void discardUndoTransaction();
-
-    /** Applies an undo snapshot for the running undo, redo or recording step, unless a host
-        restored a project since that step began (the project then wins and the history goes).
-        False when nothing was applied. Message thread, from the undo steps. */
-    bool applyUndoSnapshot (const juce::ValueTree& state);
 
     /** The user preset files and the settings-file options; message thread. */
     const UserDataLibrary& getUserDataLibrary() const noexcept { return userDataLibrary; }
 
     //==============================================================================
     // Saved editor size: the editor writes it (message thread), the state stores it.
-    bool isSavedWindowSizeSet() const noexcept { return savedWindowSizeSet.load(); }
-    float getSavedWindowWidth() const noexcept { return savedWindowWidth.load(); }
-    float getSavedWindowHeight() const noexcept { return savedWindowHeight.load(); }
-    void setSavedWindowSize (float width, float height) noexcept
-    {
-        savedWindowWidth.store (width);
-        savedWindowHeight.store (height);
-        savedWindowSizeSet.store (true);
-    }
-    void clearSavedWindowSizeSet() noexcept { savedWindowSizeSet.store (false); }
-
-    /** Keeps the processor's own parameter moves (state restore, undo, preset loads) from
-        marking the current preset as modified while it is alive. Not re-entrant: the previous
-        value is put back on destruction. */
-    class ScopedModifiedTrackingSuppression
-    {
-    public:
-        explicit ScopedModifiedTrackingSuppression (BrevalonAudioProcessor& p) :
-            processor (p), previous (p.suppressModifiedTracking.exchange (true))
-        {
-        }
-
-        ~ScopedModifiedTrackingSuppression() { processor.suppressModifiedTracking.store (previous); }
-
-    private:
-        BrevalonAudioProcessor& processor;
-        bool previous;
-
-        JUCE_DECLARE_NON_COPYABLE (ScopedModifiedTrackingSuppression)
-    };
+    bool isSavedWindowSizeSet() const noexcept { return savedWindowSize.isSet(); }
+    float getSavedWindowWidth() const noexcept { return savedWindowSize.getWidth(); }
+    float getSavedWindowHeight() const noexcept { return savedWindowSize.getHeight(); }
+    void setSavedWindowSize (float width, float height) noexcept { savedWindowSize.set (width, height); }
+    void clearSavedWindowSizeSet() noexcept { savedWindowSize.clearSet(); }
 
 private:
     /** Audio thread: one host block through the chain, with "power" forced off when bypassed. */
     void processChain (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
 
-    /** Empties the history on the message thread once a host restored a project from another
-        thread. */
-    class HistoryReset : public juce::AsyncUpdater
-    {
-    public:
-        explicit HistoryReset (BrevalonAudioProcessor& p) :
-            processor (p) {}
-        ~HistoryReset() override { cancelPendingUpdate(); }
-        void handleAsyncUpdate() override { processor.resetHistoryIfPending(); }
-
-    private:
-        BrevalonAudioProcessor& processor;
-    };
-
-    /** One step back (forward = false) or forward through the history, with the re-entrancy guard;
-        message thread. */
-    void stepUndoHistory (bool forward);
-
-    /** Drops the open transaction and the whole history if a host restore asked for it, unless an
-        undo step is running (it is done once that step has returned). Message thread. */
-    void resetHistoryIfPending();
-
-    /** Runs the change under the callback lock unless a host restore came in after generation was
-        read, so that a restore on a host thread is never overwritten by a change that began before
-        it. True when the change ran. */
-    bool changeStateUnlessRestoredSince (juce::uint32 generation, const std::function<void()>& change);
+    // What the undo history and the preset session reach through; for the constructor.
+    UndoHistory::Hooks makeUndoHooks();
+    PresetSession::Hooks makePresetHooks();
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -209,39 +173,16 @@ private:
     // Latency in samples waiting for the message thread to report it; -1 means nothing pending.
     std::atomic<int> pendingLatency { -1 };
 
-    // Saved editor size: written by the editor on the message thread, stored with the project.
-    std::atomic<bool> savedWindowSizeSet { false };
-    std::atomic<float> savedWindowWidth { 1200.0f };
-    std::atomic<float> savedWindowHeight { 800.0f };
+    SavedWindowSize savedWindowSize;
 
     // User preset files and settings-file options; configured with productInfo at the end of
     // construction.
     UserDataLibrary userDataLibrary;
 
-    // Current preset information; the name is guarded by presetInfoLock, the flags are atomic.
-    juce::UndoManager undoManager;
-    juce::CriticalSection presetInfoLock;
-    juce::String currentPresetName { "Presets" };
-    bool currentPresetIsUser = false;
-    std::atomic<bool> currentPresetModified { false };
-    std::atomic<bool> suppressModifiedTracking { false };
-
-    // The open undo transaction (message thread only) and the guard against re-entrant
-    // undo or redo.
-    bool transactionOpen = false;
-    juce::ValueTree transactionStartState;
-    std::atomic<bool> undoRedoInProgress { false };
-
-    // Host restores may come from any thread, while the history belongs to the message thread.
-    // Every restore bumps the generation under the callback lock and asks the message thread to
-    // empty the history; history steps and preset loads note the generation when they begin.
-    std::atomic<juce::uint32> restoreGeneration { 0 };
-    std::atomic<bool> historyResetPending { false };
-    juce::uint32 historyStepGeneration = 0; // message thread
-    HistoryReset historyReset { *this };
-
-    // Why the last failed preset operation failed, in plain words; message thread.
-    juce::String lastPresetError;
+    // Both reach back into this processor through hooks set up in the constructor. The history
+    // comes first: the session records its preset loads in it.
+    UndoHistory undoHistory;
+    PresetSession presetSession;
 
     ProductInfo productInfo;
 

@@ -102,7 +102,6 @@ public:
 
     int getMaximumBlockSize() const noexcept { return maximumBlockSize; }
     int getNumChannels() const noexcept { return numChannels; }
-    int getDelayLineLength() const noexcept { return delayLength; }
     double getSampleRate() const noexcept { return sampleRate; }
     const Smoother& getSmoother (SmootherIndex index) const noexcept { return smoothers[static_cast<size_t> (index)]; }
     const HalfBandOversampler* getOversampler (int index) const noexcept;

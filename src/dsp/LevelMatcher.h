@@ -40,7 +40,6 @@ public:
     void addHop (double inputEnergy, double outputEnergy, bool enabled) noexcept;
 
     double getGainDecibels() const noexcept { return gainDecibels; }
-    double getTargetDecibels() const noexcept { return targetDecibels; }
 
 private:
     EnergyWindow input, output;

@@ -43,8 +43,6 @@ public:
     /** `late` gets `now` as it was the true-peak latency ago, through the choice's own delay. */
     void delay (int choice, const float* const* now, float* const* late, int numActive, int numSamples) noexcept;
 
-    int getLatency() const noexcept { return latency; }
-
 private:
     std::array<std::unique_ptr<HalfBandOversampler>, numChoices> downsamplers; // index 0 unused
     juce::AudioBuffer<float> highRate;

@@ -35,8 +35,6 @@ public:
         and publishes the read-outs. */
     void processOutput (float* const* channels, int numChannels, int numSamples, LoudnessReadouts& readouts) noexcept;
 
-    double getLevelMatchGainDecibels() const noexcept { return matcher.getGainDecibels(); }
-
 private:
     static float toLufs (double energy) noexcept;
 

@@ -56,19 +56,6 @@ juce::Result missingOrNotAFile (const juce::File& file)
 }
 } // namespace
 
-juce::File PresetLibrary::dataFolderFor (const ProductInfo& info)
-{
-    const auto appData = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-    const auto path = appData.getFullPathName();
-
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-        return {};
-
-    return appData.getChildFile (info.companyFolder)
-        .getChildFile (info.productName)
-        .getChildFile ("version_" + info.version);
-}
-
 juce::String PresetLibrary::sanitisePresetName (const juce::String& name)
 {
     static const auto dropped = forbiddenCharacters + controlCharacters();

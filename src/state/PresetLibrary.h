@@ -13,10 +13,6 @@ class PresetLibrary
 public:
     PresetLibrary() = default;
 
-    /** The per-user application-data folder, then company, product and "version_" + version;
-        an invalid File when the platform gives no absolute application-data folder. */
-    static juce::File dataFolderFor (const ProductInfo& info);
-
     /** The file name (without extension) that a typed preset name is saved under: trimmed, with
         the characters that some file system refuses dropped (control characters and
         < > : " / \ | ? *), and "_" put before a name that Windows reserves for a device ("CON",

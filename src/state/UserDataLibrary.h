@@ -5,11 +5,11 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-/** The processor's view of the per-user data folder: the user preset library and the options
-    of the settings file, both derived from the product identity. Built with default options;
-    usable once configure() has been given the identity (the last step of the processor's
-    construction). The settings keys themselves are read and written only by the editor's own
-    store, which builds the same options. Message thread. */
+/** The processor's view of the per-user data folder (UserDataFolder): the user preset library
+    and the options of the settings file, both derived from the product identity. Built with
+    default options; usable once configure() has been given the identity (the last step of the
+    processor's construction). The settings keys themselves are read and written only by the
+    editor's own store, which builds the same options. Message thread. */
 class UserDataLibrary
 {
 public:
@@ -20,9 +20,6 @@ public:
     void configure (const ProductInfo& info);
 
     bool isConfigured() const noexcept { return configured; }
-
-    /** The options a settings store passes to ApplicationProperties for the same file. */
-    static juce::PropertiesFile::Options makeSettingsOptions (const ProductInfo& info);
 
     PresetLibrary& getPresetLibrary() noexcept { return presetLibrary; }
     const PresetLibrary& getPresetLibrary() const noexcept { return presetLibrary; }

@@ -75,7 +75,7 @@ TEST_P (HostedFormatTest, IdentityBusesAndTail)
     if (isVst3())
     {
         // Only the VST3 module tells the host its version, category and tail.
-        EXPECT_EQ (description->version, juce::String ("1.1.0"));
+        EXPECT_EQ (description->version, juce::String (BREVALON_VERSION_STRING));
         EXPECT_EQ (description->category, juce::String ("Fx|Dynamics"));
     }
     else
@@ -474,7 +474,7 @@ TEST (Vst3ModuleInfo, FactoryClassesAndSdkVersion)
 
     EXPECT_TRUE (info.contains ("\"Name\": \"Brevalon\""));
     EXPECT_TRUE (info.contains ("\"Vendor\": \"Ostrel Audio\""));
-    EXPECT_TRUE (info.contains ("\"Version\": \"1.1.0\""));
+    EXPECT_TRUE (info.contains ("\"Version\": \"" BREVALON_VERSION_STRING "\""));
     EXPECT_TRUE (info.contains ("\"Unicode\": true"));
     EXPECT_TRUE (info.contains ("\"SDKVersion\": \"VST 3.7.12\""));
     EXPECT_TRUE (info.contains ("\"Category\": \"Audio Module Class\""));

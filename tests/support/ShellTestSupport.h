@@ -100,7 +100,7 @@ struct ScopedIdentity
 
     ~ScopedIdentity()
     {
-        juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile (info.companyFolder).deleteRecursively();
+        UserDataFolder::companyFolderFor (info).deleteRecursively();
     }
 
     ProductInfo info;

@@ -2,6 +2,7 @@
 #include "core/BrevalonAudioProcessor.h"
 #include "state/FactoryPresets.h"
 #include "state/PresetLibrary.h"
+#include "state/UserDataFolder.h"
 #include "state/UserDataLibrary.h"
 #include "support/StateTestSupport.h"
 
@@ -25,19 +26,19 @@ using PresetFixture = PresetsFolderTest;
 //==============================================================================
 TEST_F (PresetFixture, DataFolderIsTheVersionedFolderInTheUsersConfiguration)
 {
-    const auto expected = juce::File (std::getenv ("HOME")).getChildFile (".config/OstrelAudio/Brevalon/version_1.1.0");
+    const auto expected = juce::File (std::getenv ("HOME")).getChildFile (".config/OstrelAudio/Brevalon/version_" BREVALON_VERSION_STRING);
     EXPECT_EQ (library().getDataFolder(), expected);
     EXPECT_EQ (presetsFolder(), expected.getChildFile ("Presets"));
 }
 
-TEST (UserDataLibrary, SettingsOptionsAddressTheSettingsFileInTheDataFolder)
+TEST (UserDataFolder, SettingsOptionsAddressTheSettingsFileInTheDataFolder)
 {
-    const auto options = UserDataLibrary::makeSettingsOptions (makeProductInfo());
+    const auto options = UserDataFolder::settingsOptionsFor (makeProductInfo());
     EXPECT_EQ (options.applicationName, juce::String ("Brevalon"));
     EXPECT_EQ (options.filenameSuffix, juce::String (".settings"));
     // The file sits beside the presets on every platform, whatever folder name that takes.
-    EXPECT_EQ (options.getDefaultFile(), PresetLibrary::dataFolderFor (makeProductInfo()).getChildFile ("Brevalon.settings"));
-    EXPECT_TRUE (options.getDefaultFile().getFullPathName().endsWith ("OstrelAudio/Brevalon/version_1.1.0/Brevalon.settings"));
+    EXPECT_EQ (options.getDefaultFile(), UserDataFolder::folderFor (makeProductInfo()).getChildFile ("Brevalon.settings"));
+    EXPECT_TRUE (options.getDefaultFile().getFullPathName().endsWith ("OstrelAudio/Brevalon/version_" BREVALON_VERSION_STRING "/Brevalon.settings"));
     EXPECT_FALSE (options.commonToAllUsers);
     EXPECT_FALSE (options.ignoreCaseOfKeyNames);
     EXPECT_FALSE (options.doNotSave);

@@ -1,5 +1,6 @@
 #include "support/ShellTestSupport.h"
 
+#include "state/UserDataFolder.h"
 #include "ui/shell/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -71,10 +72,10 @@ TEST (SettingsStoreLocation, FileLiesInTheVersionedDataFolderBesideThePresets)
 {
     const auto info = makeProductInfo();
     const auto expected = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                              .getChildFile ("OstrelAudio/Brevalon/version_1.1.0/Brevalon.settings");
+                              .getChildFile ("OstrelAudio/Brevalon/version_" BREVALON_VERSION_STRING "/Brevalon.settings");
 
     EXPECT_EQ (SettingsStore::getSettingsFile (info), expected);
-    EXPECT_EQ (SettingsStore::getDataFolder (info), expected.getParentDirectory());
+    EXPECT_EQ (UserDataFolder::folderFor (info), expected.getParentDirectory());
 
     const auto options = SettingsStore::makeOptions (info);
     EXPECT_EQ (options.applicationName, "Brevalon");

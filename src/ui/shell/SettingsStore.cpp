@@ -2,7 +2,6 @@
 
 #include "state/SafeFile.h"
 #include "state/StateXml.h"
-#include "state/UserDataLibrary.h"
 
 namespace
 {
@@ -29,21 +28,6 @@ void readProperties (const juce::File& file, juce::PropertySet& values)
 } // namespace
 
 //==============================================================================
-juce::File SettingsStore::getDataFolder (const ProductInfo& info)
-{
-    return PresetLibrary::dataFolderFor (info);
-}
-
-juce::File SettingsStore::getSettingsFile (const ProductInfo& info)
-{
-    return makeOptions (info).getDefaultFile();
-}
-
-juce::PropertiesFile::Options SettingsStore::makeOptions (const ProductInfo& info)
-{
-    return UserDataLibrary::makeSettingsOptions (info);
-}
-
 void SettingsStore::configure (const ProductInfo& info)
 {
     productInfo = info;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ProductInfo.h"
+#include "state/UserDataFolder.h"
 #include "ui/shell/GuiScalePreset.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -39,15 +40,11 @@ public:
     /** The user file's values, read on first use; null while not configured. */
     juce::PropertySet* getUserSettings();
 
-    /** Options handed to juce::ApplicationProperties for this identity. */
-    static juce::PropertiesFile::Options makeOptions (const ProductInfo& info);
+    /** The options that address this identity's settings file. */
+    static juce::PropertiesFile::Options makeOptions (const ProductInfo& info) { return UserDataFolder::settingsOptionsFor (info); }
 
-    /** userApplicationDataDirectory / company / product / "version_" + version: the folder that
-        also holds the user presets. */
-    static juce::File getDataFolder (const ProductInfo& info);
-
-    /** The settings file for this identity: data folder / product name + ".settings". */
-    static juce::File getSettingsFile (const ProductInfo& info);
+    /** This identity's settings file, in the data folder beside the user presets. */
+    static juce::File getSettingsFile (const ProductInfo& info) { return UserDataFolder::settingsFileFor (info); }
 
     static constexpr const char* autoSaveKey = "guiScaleAutoSaveEnabled";
     static constexpr const char* defaultPresetKey = "defaultGuiScalePreset";
