@@ -21,10 +21,10 @@ constexpr Knob::Spec knobSpecs[ControlPanel::numKnobs] = {
     { "Low Protect", Parameter::lowProtect, "LOW PROTECT" },
 };
 
-template <std::size_t... index>
-std::array<Knob, ControlPanel::numKnobs> makeKnobs (const PanelPalette& palette, std::index_sequence<index...>)
+template <std::size_t... i>
+std::array<Knob, ControlPanel::numKnobs> makeKnobs (const PanelPalette& palette, std::index_sequence<i...>)
 {
-    return { Knob (knobSpecs[index], palette)... };
+    return { Knob (knobSpecs[i], palette)... };
 }
 
 /** The unit of the parameter behind a knob, found by the knob's component name or its
