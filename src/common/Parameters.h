@@ -88,15 +88,6 @@ static_assert (rowsFollowTheEnum(), "every row sits at its Parameter's index");
 
 constexpr bool isMonitoring (Parameter parameter) noexcept { return specOf (parameter).monitoring; }
 
-/** How many names a choice parameter offers (its non-null choices); 0 for the other kinds. */
-constexpr int choiceCountOf (Parameter parameter) noexcept
-{
-    int n = 0;
-    for (const auto* choice : specOf (parameter).choices)
-        n += choice != nullptr ? 1 : 0;
-    return n;
-}
-
 /** How many parameters are listening choices. */
 inline constexpr int monitoringParameterCount = []
 {

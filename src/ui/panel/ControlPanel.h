@@ -16,6 +16,18 @@
 #include <functional>
 #include <memory>
 
+namespace PanelSegments
+{
+/** How many names a choice parameter offers: its non-null choices; 0 for the other kinds. */
+constexpr int countOf (Parameter parameter) noexcept
+{
+    int n = 0;
+    for (const auto* choice : specOf (parameter).choices)
+        n += choice != nullptr ? 1 : 0;
+    return n;
+}
+} // namespace PanelSegments
+
 /** The main control panel: eight knobs, the mode and oversampling selectors, the power button,
     the value read-outs, the meters and the transfer display.
 
@@ -41,8 +53,8 @@ public:
     };
 
     /** One segment per choice of "mode" and of "oversampling", in the parameters' choice order. */
-    static constexpr int numModeButtons = choiceCountOf (Parameter::mode);
-    static constexpr int numOversamplingButtons = choiceCountOf (Parameter::oversampling);
+    static constexpr int numModeButtons = PanelSegments::countOf (Parameter::mode);
+    static constexpr int numOversamplingButtons = PanelSegments::countOf (Parameter::oversampling);
 
     /** The meter values one frame shows, each 0 ... 1, read once per paint from the processor's
         atomics (or the source set by setMeterSource). */
