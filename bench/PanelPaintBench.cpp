@@ -2,7 +2,7 @@
 // into a software image at the editor's default panel size.
 
 #include "core/BrevalonAudioProcessor.h"
-#include "ui/panel/BrevalonGUI.h"
+#include "ui/panel/ControlPanel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,10 +15,10 @@ void paintPanel (benchmark::State& state, bool powerOn)
     auto* power = processor.getParameterTree().getParameter ("power");
     power->setValueNotifyingHost (powerOn ? 1.0f : 0.0f);
 
-    BrevalonGUI panel { processor };
+    ControlPanel panel { processor };
     panel.setSize (1170, 710);
     panel.setMeterSource ([]
-                          { return BrevalonGUI::MeterSnapshot { 0.8f, 0.7f, 0.6f, 0.55f, 0.4f }; });
+                          { return ControlPanel::MeterSnapshot { 0.8f, 0.7f, 0.6f, 0.55f, 0.4f }; });
 
     for (int i = 0; i < 60; ++i)
         panel.timerCallback();

@@ -2,7 +2,7 @@
 
 #include "core/BrevalonAudioProcessor.h"
 #include "support/ParameterTestSupport.h"
-#include "ui/panel/BrevalonGUI.h"
+#include "ui/panel/ControlPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,7 @@ private:
 };
 
 /** The panel painted offscreen with its children, as on screen, at the given display scale. */
-inline juce::Image renderPanel (BrevalonGUI& panel, float displayScale = 1.0f)
+inline juce::Image renderPanel (ControlPanel& panel, float displayScale = 1.0f)
 {
     juce::Image image (juce::Image::ARGB,
                        juce::roundToInt (static_cast<float> (panel.getWidth()) * displayScale),
@@ -95,5 +95,5 @@ class PanelCaseTest : public ::testing::TestWithParam<Case>
 {
 protected:
     BrevalonAudioProcessor processor;
-    BrevalonGUI panel { processor };
+    ControlPanel panel { processor };
 };

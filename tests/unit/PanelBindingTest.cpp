@@ -1,9 +1,12 @@
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
 #include "support/PanelTestSupport.h"
-#include "ui/panel/BrevalonGUI.h"
+#include "ui/panel/ControlPanel.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <vector>
 
 namespace
 {
@@ -12,17 +15,36 @@ class PanelBinding : public ::testing::Test
 protected:
     void SetUp() override { panel.setSize (1170, 710); }
 
-    void click (int segment) { panel.getSegmentButton (segment).onClick(); }
+    // The segment for a choice of "mode" or "oversampling".
+    juce::TextButton& segment (const char* parameterId, int index)
+    {
+        return juce::String (parameterId) == ParameterIds::mode ? panel.getModeButton (index) : panel.getOversamplingButton (index);
+    }
+
+    void click (const char* parameterId, int index) { segment (parameterId, index).onClick(); }
+
+    // Every segment: the mode choices, then the oversampling choices.
+    std::vector<juce::TextButton*> allSegments()
+    {
+        std::vector<juce::TextButton*> buttons;
+
+        for (int i = 0; i < ControlPanel::numModeButtons; ++i)
+            buttons.push_back (&panel.getModeButton (i));
+
+        for (int i = 0; i < ControlPanel::numOversamplingButtons; ++i)
+            buttons.push_back (&panel.getOversamplingButton (i));
+
+        return buttons;
+    }
 
     BrevalonAudioProcessor processor;
-    BrevalonGUI panel { processor };
+    ControlPanel panel { processor };
 };
 
 //==============================================================================
 struct ChoiceCase
 {
     const char* label;
-    int button;
     const char* parameterId;
     int index;
 };
@@ -38,7 +60,7 @@ TEST_P (PanelChoiceClick, ClickOnTheSelectedChoiceChangesNothingAndTellsNoOne)
     setPlainValue (processor, c.parameterId, static_cast<float> (c.index));
     HostMessageCounter host (processor);
 
-    click (c.button);
+    click (c.parameterId, c.index);
 
     EXPECT_EQ (host.totalValueChanges(), 0);
     EXPECT_FALSE (host.anyGesture());
@@ -53,7 +75,7 @@ TEST_P (PanelChoiceClick, ClickOnAnotherChoiceSetsItAsOneStep)
     setPlainValue (processor, c.parameterId, static_cast<float> (other));
     HostMessageCounter host (processor);
 
-    click (c.button);
+    click (c.parameterId, c.index);
 
     EXPECT_EQ (processor.getPlainParameterValue (c.parameterId), static_cast<float> (c.index));
     EXPECT_EQ (host.valueChangesOf (c.parameterId), 1);
@@ -72,13 +94,13 @@ TEST_P (PanelChoiceClick, ClickOnAnotherChoiceSetsItAsOneStep)
 
 INSTANTIATE_TEST_SUITE_P (ModeAndOversampling,
                           PanelChoiceClick,
-                          ::testing::Values (ChoiceCase { "Soft", BrevalonGUI::softButton, ParameterIds::mode, 0 },
-                                             ChoiceCase { "Hard", BrevalonGUI::hardButton, ParameterIds::mode, 1 },
-                                             ChoiceCase { "Punch", BrevalonGUI::punchButton, ParameterIds::mode, 2 },
-                                             ChoiceCase { "Off", BrevalonGUI::offButton, ParameterIds::oversampling, 0 },
-                                             ChoiceCase { "TwoX", BrevalonGUI::twoXButton, ParameterIds::oversampling, 1 },
-                                             ChoiceCase { "FourX", BrevalonGUI::fourXButton, ParameterIds::oversampling, 2 },
-                                             ChoiceCase { "EightX", BrevalonGUI::eightXButton, ParameterIds::oversampling, 3 }),
+                          ::testing::Values (ChoiceCase { "Soft", ParameterIds::mode, 0 },
+                                             ChoiceCase { "Hard", ParameterIds::mode, 1 },
+                                             ChoiceCase { "Punch", ParameterIds::mode, 2 },
+                                             ChoiceCase { "Off", ParameterIds::oversampling, 0 },
+                                             ChoiceCase { "TwoX", ParameterIds::oversampling, 1 },
+                                             ChoiceCase { "FourX", ParameterIds::oversampling, 2 },
+                                             ChoiceCase { "EightX", ParameterIds::oversampling, 3 }),
                           [] (const auto& info)
                           { return std::string (info.param.label); });
 
@@ -127,7 +149,7 @@ TEST_F (PanelBinding, PowerMovedElsewhereIsNotFlippedBackByThePanel)
 
 TEST_F (PanelBinding, PresetLoadsAndRedoSendNoGestures)
 {
-    click (BrevalonGUI::hardButton);
+    click (ParameterIds::mode, 1);
     HostMessageCounter host (processor);
 
     processor.loadFactoryPreset (processor.getFactoryPresetNames()[0]);
@@ -150,15 +172,15 @@ TEST_F (PanelBinding, PowerButtonNeverTogglesItself)
 TEST_F (PanelBinding, TickAfterPowerGoesOffDimsHidesReadoutsAndDropsTheClipMeter)
 {
     panel.setMeterSource ([]
-                          { return BrevalonGUI::MeterSnapshot { 0.5f, 0.5f, 0.5f, 0.5f, 0.8f }; });
+                          { return ControlPanel::MeterSnapshot { 0.5f, 0.5f, 0.5f, 0.5f, 0.8f }; });
 
     for (int i = 0; i < 40; ++i)
         panel.timerCallback();
 
     ASSERT_NEAR (panel.getClipDisplay(), 0.8f, 1e-4f);
 
-    for (int i = 0; i < BrevalonGUI::numKnobs; ++i)
-        ASSERT_TRUE (panel.getValueLabel (i).isVisible());
+    for (int i = 0; i < ControlPanel::numKnobs; ++i)
+        ASSERT_TRUE (panel.getKnob (i).getValueLabel().isVisible());
 
     setPlainValue (processor, ParameterIds::power, 0.0f); // as host automation would
     EXPECT_TRUE (panel.isPowerOnShown()) << "the panel follows at its next tick";
@@ -168,8 +190,8 @@ TEST_F (PanelBinding, TickAfterPowerGoesOffDimsHidesReadoutsAndDropsTheClipMeter
     EXPECT_FALSE (panel.isPowerOnShown());
     EXPECT_FALSE (panel.getPowerButton().powerOn);
 
-    for (int i = 0; i < BrevalonGUI::numKnobs; ++i)
-        EXPECT_FALSE (panel.getValueLabel (i).isVisible()) << i;
+    for (int i = 0; i < ControlPanel::numKnobs; ++i)
+        EXPECT_FALSE (panel.getKnob (i).getValueLabel().isVisible()) << i;
 
     // The display falls towards 0 although the processor still reports clipping.
     EXPECT_NEAR (panel.getClipDisplay(), 0.72f, 1e-4f);
@@ -179,8 +201,8 @@ TEST_F (PanelBinding, TickAfterPowerGoesOffDimsHidesReadoutsAndDropsTheClipMeter
 
     EXPECT_TRUE (panel.isPowerOnShown());
 
-    for (int i = 0; i < BrevalonGUI::numKnobs; ++i)
-        EXPECT_TRUE (panel.getValueLabel (i).isVisible()) << i;
+    for (int i = 0; i < ControlPanel::numKnobs; ++i)
+        EXPECT_TRUE (panel.getKnob (i).getValueLabel().isVisible()) << i;
 
     EXPECT_GT (panel.getClipDisplay(), 0.72f);
 }
@@ -192,12 +214,24 @@ TEST_F (PanelBinding, TickMirrorsModeAndOversamplingIntoTheSegments)
     panel.timerCallback();
 
     const bool expected[] = { false, true, false, false, false, false, true };
+    const auto segments = allSegments();
+    ASSERT_EQ (segments.size(), std::size (expected));
 
-    for (int i = 0; i < BrevalonGUI::numSegmentButtons; ++i)
+    for (size_t i = 0; i < segments.size(); ++i)
     {
-        EXPECT_EQ (panel.getSegmentButton (i).getToggleState(), expected[i]) << panel.getSegmentButton (i).getName();
-        EXPECT_FALSE (panel.getSegmentButton (i).getClickingTogglesState());
+        EXPECT_EQ (segments[i]->getToggleState(), expected[i]) << segments[i]->getName();
+        EXPECT_FALSE (segments[i]->getClickingTogglesState());
     }
+}
+
+TEST_F (PanelBinding, SegmentsShowTheirChoicesInCapitals)
+{
+    const char* expected[] = { "SOFT", "HARD", "PUNCH", "OFF", "2X", "4X", "8X" };
+    const auto segments = allSegments();
+    ASSERT_EQ (segments.size(), std::size (expected));
+
+    for (size_t i = 0; i < segments.size(); ++i)
+        EXPECT_EQ (segments[i]->getButtonText(), juce::String (expected[i])) << segments[i]->getName();
 }
 
 //==============================================================================
@@ -217,7 +251,7 @@ class PanelKnobBinding : public PanelBinding,
 TEST_P (PanelKnobBinding, KnobAndParameterMoveTogether)
 {
     const auto& c = GetParam();
-    auto& knob = panel.getKnob (c.knob);
+    auto& knob = panel.getKnob (c.knob).getSlider();
 
     EXPECT_EQ (knob.getName(), juce::String (c.componentName));
     EXPECT_EQ (knob.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
@@ -239,7 +273,7 @@ TEST_P (PanelKnobBinding, KnobAndParameterMoveTogether)
 TEST_P (PanelKnobBinding, DragIsOneUndoStep)
 {
     const auto& c = GetParam();
-    auto& knob = panel.getKnob (c.knob);
+    auto& knob = panel.getKnob (c.knob).getSlider();
 
     knob.onDragStart();
     knob.setValue (c.probe, juce::sendNotificationSync);
@@ -256,14 +290,14 @@ TEST_P (PanelKnobBinding, DragIsOneUndoStep)
 
 INSTANTIATE_TEST_SUITE_P (KnobOrder,
                           PanelKnobBinding,
-                          ::testing::Values (KnobBindingCase { BrevalonGUI::inputKnob, "Input", ParameterIds::input, -24, 24, 0, 7.5 },
-                                             KnobBindingCase { BrevalonGUI::shapeKnob, "Shape", ParameterIds::shape, 0, 100, 10, 64 },
-                                             KnobBindingCase { BrevalonGUI::ceilingKnob, "Ceiling", ParameterIds::ceiling, -12, 0, -1, -6.25 },
-                                             KnobBindingCase { BrevalonGUI::driveKnob, "Drive", ParameterIds::output, -24, 24, -4, 12 },
-                                             KnobBindingCase { BrevalonGUI::masterKnob, "Master", ParameterIds::master, -24, 24, 0, -3 },
-                                             KnobBindingCase { BrevalonGUI::mixKnob, "Mix", ParameterIds::mix, 0, 100, 100, 40 },
-                                             KnobBindingCase { BrevalonGUI::edgeKnob, "Edge", ParameterIds::edge, -100, 100, 0, -55 },
-                                             KnobBindingCase { BrevalonGUI::lowProtectKnob, "Low Protect", ParameterIds::lowProtect, 0, 100, 50, 80 }),
+                          ::testing::Values (KnobBindingCase { ControlPanel::inputKnob, "Input", ParameterIds::input, -24, 24, 0, 7.5 },
+                                             KnobBindingCase { ControlPanel::shapeKnob, "Shape", ParameterIds::shape, 0, 100, 10, 64 },
+                                             KnobBindingCase { ControlPanel::ceilingKnob, "Ceiling", ParameterIds::ceiling, -12, 0, -1, -6.25 },
+                                             KnobBindingCase { ControlPanel::driveKnob, "Drive", ParameterIds::output, -24, 24, -4, 12 },
+                                             KnobBindingCase { ControlPanel::masterKnob, "Master", ParameterIds::master, -24, 24, 0, -3 },
+                                             KnobBindingCase { ControlPanel::mixKnob, "Mix", ParameterIds::mix, 0, 100, 100, 40 },
+                                             KnobBindingCase { ControlPanel::edgeKnob, "Edge", ParameterIds::edge, -100, 100, 0, -55 },
+                                             KnobBindingCase { ControlPanel::lowProtectKnob, "Low Protect", ParameterIds::lowProtect, 0, 100, 50, 80 }),
                           [] (const auto& info)
                           { return juce::String (info.param.componentName).removeCharacters (" ").toStdString(); });
 
@@ -273,7 +307,7 @@ TEST (PanelLifetime, PanelCanComeAndGoWhileTheProcessorStays)
 
     for (int i = 0; i < 3; ++i)
     {
-        auto panel = std::make_unique<BrevalonGUI> (processor);
+        auto panel = std::make_unique<ControlPanel> (processor);
         panel->setSize (600, 364);
         panel->timerCallback();
         panel.reset();
@@ -292,10 +326,10 @@ TEST (PanelLifetime, EditorShowsThePanel)
     ASSERT_NE (editor, nullptr);
     EXPECT_GE (editor->getWidth(), 500);
 
-    BrevalonGUI* panel = nullptr;
+    ControlPanel* panel = nullptr;
 
     for (auto* child : editor->getChildren())
-        if (auto* candidate = dynamic_cast<BrevalonGUI*> (child))
+        if (auto* candidate = dynamic_cast<ControlPanel*> (child))
             panel = candidate;
 
     ASSERT_NE (panel, nullptr);

@@ -1,7 +1,7 @@
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
 #include "support/PanelTestSupport.h"
-#include "ui/panel/BrevalonGUI.h"
+#include "ui/panel/ControlPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +83,8 @@ protected:
     }
 
     BrevalonAudioProcessor processor;
-    BrevalonGUI panel { processor };
-    BrevalonGUI::MeterSnapshot meters { 0.9f, 0.7f, 0.8f, 0.6f, 0.5f };
+    ControlPanel panel { processor };
+    ControlPanel::MeterSnapshot meters { 0.9f, 0.7f, 0.8f, 0.6f, 0.5f };
 };
 
 class PanelFixedLayerStates : public PanelFixedLayer,

@@ -1,21 +1,21 @@
 #include "core/BrevalonAudioProcessor.h"
-#include "ui/panel/BrevalonGUI.h"
+#include "ui/panel/ControlPanel.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 // Draws one knob with the panel's knob look into a transparent image of the given size.
-juce::Image drawKnob (BrevalonGUI& panel, int width, int height, float position)
+juce::Image drawKnob (ControlPanel& panel, int width, int height, float position)
 {
-    auto* look = dynamic_cast<BrevalonGUI::RotaryKnobLookAndFeel*> (&panel.getKnob (BrevalonGUI::mixKnob).getLookAndFeel());
+    auto* look = dynamic_cast<RotaryKnobLookAndFeel*> (&panel.getKnob (ControlPanel::mixKnob).getSlider().getLookAndFeel());
     EXPECT_NE (look, nullptr);
 
     juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     juce::Graphics g (image);
 
     if (look != nullptr)
-        look->drawRotarySlider (g, 0, 0, width, height, position, 0.0f, 1.0f, panel.getKnob (BrevalonGUI::mixKnob));
+        look->drawRotarySlider (g, 0, 0, width, height, position, 0.0f, 1.0f, panel.getKnob (ControlPanel::mixKnob).getSlider());
 
     return image;
 }
@@ -58,7 +58,7 @@ protected:
     void SetUp() override { panel.setSize (1170, 710); }
 
     BrevalonAudioProcessor processor;
-    BrevalonGUI panel { processor };
+    ControlPanel panel { processor };
 };
 
 TEST_F (PanelKnobDrawing, WideKnobIsACentredCircleSizedByItsHeight)

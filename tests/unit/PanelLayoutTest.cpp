@@ -1,7 +1,9 @@
 #include "core/BrevalonAudioProcessor.h"
-#include "ui/panel/BrevalonGUI.h"
+#include "ui/panel/ControlPanel.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace
 {
@@ -26,7 +28,7 @@ protected:
     void SetUp() override { panel.setSize (1200, 728); }
 
     BrevalonAudioProcessor processor;
-    BrevalonGUI panel { processor };
+    ControlPanel panel { processor };
 };
 
 TEST_P (PanelLayoutAt1200x728, ChildSitsAtItsProportionalPlace)
@@ -51,9 +53,9 @@ INSTANTIATE_TEST_SUITE_P (Children,
                                              BoundsCase { "Edge", { 94, 595, 89, 89 } },
                                              BoundsCase { "Low Protect", { 247, 595, 87, 87 } },
                                              BoundsCase { "Off", { 406, 623, 94, 33 } },
-                                             BoundsCase { "2X", { 500, 623, 94, 33 } },
-                                             BoundsCase { "4X", { 594, 623, 94, 33 } },
-                                             BoundsCase { "8X", { 688, 623, 94, 33 } },
+                                             BoundsCase { "2x", { 500, 623, 94, 33 } },
+                                             BoundsCase { "4x", { 594, 623, 94, 33 } },
+                                             BoundsCase { "8x", { 688, 623, 94, 33 } },
                                              BoundsCase { "Power", { 1074, 63, 53, 53 } }),
                           [] (const auto& info)
                           { return juce::String (info.param.componentName).removeCharacters (" ").toStdString(); });
@@ -61,21 +63,21 @@ INSTANTIATE_TEST_SUITE_P (Children,
 TEST (PanelLayout, ValueLabelsSitUnderTheirKnobs)
 {
     BrevalonAudioProcessor processor;
-    BrevalonGUI panel { processor };
+    ControlPanel panel { processor };
     panel.setSize (1200, 728);
 
-    for (int i = 0; i < BrevalonGUI::numKnobs; ++i)
+    for (int i = 0; i < ControlPanel::numKnobs; ++i)
     {
-        const auto knob = panel.getKnob (i).getBounds();
-        auto& label = panel.getValueLabel (i);
-        SCOPED_TRACE (panel.getKnob (i).getName().toStdString());
+        const auto knob = panel.getKnob (i).getSlider().getBounds();
+        auto& label = panel.getKnob (i).getValueLabel();
+        SCOPED_TRACE (panel.getKnob (i).getSlider().getName().toStdString());
 
         EXPECT_EQ (label.getX(), knob.getX());
         EXPECT_EQ (label.getWidth(), knob.getWidth());
         EXPECT_FLOAT_EQ (label.getFont().getHeight(), 0.018f * 728.0f);
         EXPECT_TRUE (label.getFont().isBold());
 
-        if (i == BrevalonGUI::shapeKnob)
+        if (i == ControlPanel::shapeKnob)
         {
             // 0.033 x 728 = 24.02 high, starting 1.02 px up into the knob's square.
             EXPECT_EQ (label.getHeight(), 24);
@@ -89,6 +91,52 @@ TEST (PanelLayout, ValueLabelsSitUnderTheirKnobs)
     }
 }
 
+TEST (PanelLayout, ShapeReadoutTakesClicksWhereItOverlapsItsKnob)
+{
+    BrevalonAudioProcessor processor;
+    ControlPanel panel { processor };
+    panel.setSize (1200, 728);
+    auto& shape = panel.getKnob (ControlPanel::shapeKnob);
+
+    const auto overlap = shape.getSlider().getBounds().getIntersection (shape.getValueLabel().getBounds());
+    ASSERT_FALSE (overlap.isEmpty());
+    EXPECT_EQ (panel.getComponentAt (overlap.getCentre()), &shape.getValueLabel());
+}
+
+TEST (PanelLayout, TabVisitsReadoutsAndButtonsTopToBottomAcrossThePanel)
+{
+    BrevalonAudioProcessor processor;
+    ControlPanel panel { processor };
+    panel.setSize (1200, 728);
+
+    const auto readout = [&panel] (int knob) -> juce::Component*
+    { return &panel.getKnob (knob).getValueLabel(); };
+
+    // Row by row: a read-out comes after a button row that sits above it, even when its knob
+    // starts higher up.
+    const std::vector<juce::Component*> expected {
+        &panel.getPowerButton(),
+        &panel.getModeButton (0),
+        &panel.getModeButton (1),
+        &panel.getModeButton (2),
+        readout (ControlPanel::shapeKnob),
+        readout (ControlPanel::ceilingKnob),
+        readout (ControlPanel::driveKnob),
+        readout (ControlPanel::inputKnob),
+        readout (ControlPanel::masterKnob),
+        readout (ControlPanel::mixKnob),
+        &panel.getOversamplingButton (0),
+        &panel.getOversamplingButton (1),
+        &panel.getOversamplingButton (2),
+        &panel.getOversamplingButton (3),
+        readout (ControlPanel::lowProtectKnob),
+        readout (ControlPanel::edgeKnob),
+    };
+
+    juce::KeyboardFocusTraverser traverser;
+    EXPECT_EQ (traverser.getAllComponents (&panel), expected);
+}
+
 class TinyPanelTest : public ::testing::TestWithParam<juce::Point<int>>
 {
 };
@@ -96,7 +144,7 @@ class TinyPanelTest : public ::testing::TestWithParam<juce::Point<int>>
 TEST_P (TinyPanelTest, NoChildGetsANegativeSizeAndPaintingSurvives)
 {
     BrevalonAudioProcessor processor;
-    BrevalonGUI panel { processor };
+    ControlPanel panel { processor };
     const auto size = GetParam();
     panel.setSize (size.x, size.y);
 
@@ -106,8 +154,8 @@ TEST_P (TinyPanelTest, NoChildGetsANegativeSizeAndPaintingSurvives)
         EXPECT_GE (child->getHeight(), 0) << child->getName();
     }
 
-    for (int i = 0; i < BrevalonGUI::numKnobs; ++i)
-        EXPECT_EQ (panel.getKnob (i).getWidth(), panel.getKnob (i).getHeight()) << "knobs are squares";
+    for (int i = 0; i < ControlPanel::numKnobs; ++i)
+        EXPECT_EQ (panel.getKnob (i).getSlider().getWidth(), panel.getKnob (i).getSlider().getHeight()) << "knobs are squares";
 
     juce::Image image (juce::Image::ARGB, juce::jmax (1, size.x), juce::jmax (1, size.y), true, juce::SoftwareImageType());
     juce::Graphics g (image);

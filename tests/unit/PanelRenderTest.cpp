@@ -2,7 +2,7 @@
 #include "core/BrevalonAudioProcessor.h"
 #include "support/ImageTestSupport.h"
 #include "support/PanelTestSupport.h"
-#include "ui/panel/BrevalonGUI.h"
+#include "ui/panel/ControlPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ protected:
     {
         panel.setSize (1170, 710);
         panel.setMeterSource ([]
-                              { return BrevalonGUI::MeterSnapshot { 0.9f, 0.7f, 0.8f, 0.6f, 0.5f }; });
+                              { return ControlPanel::MeterSnapshot { 0.9f, 0.7f, 0.8f, 0.6f, 0.5f }; });
     }
 
     // The centre section between the input column and the knob column, below the mode row and
@@ -40,9 +40,9 @@ protected:
     juce::Rectangle<int> centreArea()
     {
         const auto left = juce::roundToInt (panel.getInputColumn().getRight());
-        const auto right = panel.getKnob (BrevalonGUI::ceilingKnob).getX();
-        const auto top = panel.getValueLabel (BrevalonGUI::shapeKnob).getBottom();
-        const auto bottom = panel.getKnob (BrevalonGUI::edgeKnob).getY();
+        const auto right = panel.getKnob (ControlPanel::ceilingKnob).getSlider().getX();
+        const auto top = panel.getKnob (ControlPanel::shapeKnob).getValueLabel().getBottom();
+        const auto bottom = panel.getKnob (ControlPanel::edgeKnob).getSlider().getY();
         return { left, top, right - left, bottom - top };
     }
 
@@ -59,7 +59,7 @@ protected:
     }
 
     BrevalonAudioProcessor processor;
-    BrevalonGUI panel { processor };
+    ControlPanel panel { processor };
 };
 
 TEST_F (PanelRender, PoweredPanelShowsTheAccentInTheGraphAndEveryValueArc)
@@ -68,8 +68,8 @@ TEST_F (PanelRender, PoweredPanelShowsTheAccentInTheGraphAndEveryValueArc)
 
     EXPECT_GT (countAccentPixels (image, graphArea()), 100);
 
-    for (int i = 0; i < BrevalonGUI::numKnobs; ++i)
-        EXPECT_GT (countAccentPixels (image, panel.getKnob (i).getBounds()), 0) << panel.getKnob (i).getName();
+    for (int i = 0; i < ControlPanel::numKnobs; ++i)
+        EXPECT_GT (countAccentPixels (image, panel.getKnob (i).getSlider().getBounds()), 0) << panel.getKnob (i).getSlider().getName();
 }
 
 TEST_F (PanelRender, SwitchedOffPanelShowsNoAccentAnywhere)
@@ -81,8 +81,8 @@ TEST_F (PanelRender, SwitchedOffPanelShowsNoAccentAnywhere)
 
     EXPECT_EQ (countAccentPixels (image, graphArea()), 0);
 
-    for (int i = 0; i < BrevalonGUI::numKnobs; ++i)
-        EXPECT_EQ (countAccentPixels (image, panel.getKnob (i).getBounds()), 0) << panel.getKnob (i).getName();
+    for (int i = 0; i < ControlPanel::numKnobs; ++i)
+        EXPECT_EQ (countAccentPixels (image, panel.getKnob (i).getSlider().getBounds()), 0) << panel.getKnob (i).getSlider().getName();
 
     EXPECT_EQ (countAccentPixels (image, image.getBounds()), 0);
 }
@@ -108,14 +108,14 @@ TEST_F (PanelRender, SwitchedOffClipMeterLightsNothingWhileTheDisplayStillDecays
 
 TEST_F (PanelRender, EmblemIsAParsedBadgeAndBadTextGivesNone)
 {
-    auto emblem = BrevalonGUI::createLogoDrawable();
+    auto emblem = ControlPanel::createLogoDrawable();
     ASSERT_NE (emblem, nullptr);
     const auto bounds = emblem->getDrawableBounds();
     EXPECT_NEAR (bounds.getWidth(), bounds.getHeight(), 1.0f) << "round";
     EXPECT_GT (bounds.getWidth(), 80.0f);
 
-    EXPECT_EQ (BrevalonGUI::createDrawableFromSvgText ("<html><body/></html>"), nullptr);
-    EXPECT_EQ (BrevalonGUI::createDrawableFromSvgText ("not svg at all"), nullptr);
+    EXPECT_EQ (ControlPanel::createDrawableFromSvgText ("<html><body/></html>"), nullptr);
+    EXPECT_EQ (ControlPanel::createDrawableFromSvgText ("not svg at all"), nullptr);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "core/BrevalonAudioProcessor.h"
 #include "support/ImageTestSupport.h"
 #include "support/PanelTestSupport.h"
-#include "ui/panel/BrevalonGUI.h"
+#include "ui/panel/ControlPanel.h"
 #include "ui/panel/MeterDisplay.h"
 
 #include <gtest/gtest.h>
@@ -44,12 +44,12 @@ protected:
     {
         panel.setSize (GetParam().width, GetParam().height);
         panel.setMeterSource ([]
-                              { return BrevalonGUI::MeterSnapshot { 0.5f, 0.5f, 0.5f, 0.5f, 0.0f }; });
+                              { return ControlPanel::MeterSnapshot { 0.5f, 0.5f, 0.5f, 0.5f, 0.0f }; });
         image = renderPanel (panel);
     }
 
     BrevalonAudioProcessor processor;
-    BrevalonGUI panel { processor };
+    ControlPanel panel { processor };
     juce::Image image;
 };
 
@@ -57,14 +57,14 @@ TEST_P (PanelScaleText, ChannelLettersStandClearOfTheKnobsAndShow)
 {
     const auto areas = panel.getContentAreas();
 
-    for (const auto& [meter, knob] : { std::pair { areas.inputMeter, BrevalonGUI::inputKnob }, std::pair { areas.outputMeter, BrevalonGUI::masterKnob } })
+    for (const auto& [meter, knob] : { std::pair { areas.inputMeter, ControlPanel::inputKnob }, std::pair { areas.outputMeter, ControlPanel::masterKnob } })
     {
         const auto labels = MeterDisplay::channelLabelBounds (meter);
 
         for (const auto& box : { labels.left, labels.right })
         {
-            EXPECT_FALSE (box.intersects (panel.getKnob (knob).getBounds())) << box.toString();
-            EXPECT_FALSE (box.intersects (panel.getValueLabel (knob).getBounds())) << box.toString();
+            EXPECT_FALSE (box.intersects (panel.getKnob (knob).getSlider().getBounds())) << box.toString();
+            EXPECT_FALSE (box.intersects (panel.getKnob (knob).getValueLabel().getBounds())) << box.toString();
             EXPECT_TRUE (meter.toNearestInt().contains (box)) << box.toString();
             EXPECT_GE (countInk (image, box), 2) << "no letter drawn in " << box.toString();
         }

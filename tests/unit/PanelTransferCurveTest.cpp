@@ -1,7 +1,7 @@
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
 #include "support/ParameterTestSupport.h"
-#include "ui/panel/BrevalonGUI.h"
+#include "ui/panel/ControlPanel.h"
 #include "ui/panel/TransferDisplay.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +100,7 @@ TEST (PanelTransferCurve, HardAtShape100RisesWithinTheMiddle14Percent)
 TEST (PanelTransferCurve, InputsComeFromTheKnobsAndTheMode)
 {
     BrevalonAudioProcessor processor;
-    BrevalonGUI panel { processor };
+    ControlPanel panel { processor };
 
     setPlainValue (processor, ParameterIds::input, 6.0f);
     setPlainValue (processor, ParameterIds::shape, 40.0f);
@@ -221,7 +221,7 @@ TEST_P (PanelTransferCurveAgainstChain, DrawnCurveHoldsEveryOutputSampleOfASlowS
 
     BrevalonAudioProcessor processor;
     configureDirectPath (processor, c.mode, c.shape, c.inputDb, c.driveDb, c.ceilingDb);
-    BrevalonGUI panel { processor };
+    ControlPanel panel { processor };
     const auto output = runThrough (processor, sweep, 1.0f);
     const auto inputs = panel.getCurveInputs();
 

@@ -1,7 +1,7 @@
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
 #include "support/PanelTestSupport.h"
-#include "ui/panel/BrevalonGUI.h"
+#include "ui/panel/ControlPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ class PanelCleanTypedText : public ::testing::TestWithParam<CleanCase>
 TEST_P (PanelCleanTypedText, StripsUnitsAndBlanks)
 {
     const auto& c = GetParam();
-    EXPECT_EQ (BrevalonGUI::cleanTypedText (c.typed), juce::String (c.cleaned)) << "[" << c.typed << "]";
+    EXPECT_EQ (ControlPanel::cleanTypedText (c.typed), juce::String (c.cleaned)) << "[" << c.typed << "]";
 }
 
 INSTANTIATE_TEST_SUITE_P (Texts,
@@ -100,45 +100,45 @@ TEST_P (PanelTypedValue, SetsTheParameterThroughTheKnob)
     setPlainValue (processor, c.parameterId, c.start);
     HostMessageCounter host (processor);
 
-    panel.applyTypedValue (panel.getKnob (c.knob), c.typed);
+    panel.applyTypedValue (panel.getKnob (c.knob).getSlider(), c.typed);
 
     EXPECT_NEAR (processor.getPlainParameterValue (c.parameterId), c.expected, 1e-4f);
-    EXPECT_EQ (panel.getValueLabel (c.knob).getText(), panel.formatValueText (panel.getKnob (c.knob)));
+    EXPECT_EQ (panel.getKnob (c.knob).getValueLabel().getText(), panel.formatValueText (panel.getKnob (c.knob).getSlider()));
     EXPECT_EQ (host.totalValueChanges() > 0, std::abs (c.expected - c.start) > 1e-6f) << "the host hears only real changes";
 }
 
 INSTANTIATE_TEST_SUITE_P (
     Inputs,
     PanelTypedValue,
-    ::testing::Values (TypedCase { "PlusWithUnit", BrevalonGUI::inputKnob, ParameterIds::input, 0.0f, "+3 dB", 3.0f },
-                       TypedCase { "UnitWithoutBlank", BrevalonGUI::inputKnob, ParameterIds::input, 0.0f, "3dB", 3.0f },
-                       TypedCase { "Blanks", BrevalonGUI::inputKnob, ParameterIds::input, 0.0f, "  3 \t", 3.0f },
-                       TypedCase { "Plain", BrevalonGUI::inputKnob, ParameterIds::input, 0.0f, "3", 3.0f },
-                       TypedCase { "LowerCaseUnit", BrevalonGUI::inputKnob, ParameterIds::input, 0.0f, "3 db", 3.0f },
-                       TypedCase { "PercentAboveRange", BrevalonGUI::mixKnob, ParameterIds::mix, 50.0f, "120%", 100.0f },
-                       TypedCase { "BelowRange", BrevalonGUI::inputKnob, ParameterIds::input, 0.0f, "-30", -24.0f },
-                       TypedCase { "DriveIsOutput", BrevalonGUI::driveKnob, ParameterIds::output, -4.0f, "-7.5 dB", -7.5f },
-                       TypedCase { "NegativePercent", BrevalonGUI::edgeKnob, ParameterIds::edge, 0.0f, "-45 %", -45.0f },
-                       TypedCase { "LettersIntoInput", BrevalonGUI::inputKnob, ParameterIds::input, 5.0f, "loud", 0.0f },
-                       TypedCase { "LettersIntoCeiling", BrevalonGUI::ceilingKnob, ParameterIds::ceiling, -6.0f, "abc", 0.0f },
-                       TypedCase { "LettersIntoShape", BrevalonGUI::shapeKnob, ParameterIds::shape, 30.0f, "x", 0.0f },
-                       TypedCase { "NotANumberIsNoMaximum", BrevalonGUI::inputKnob, ParameterIds::input, 5.0f, "nan", 0.0f },
-                       TypedCase { "InfinityClamps", BrevalonGUI::masterKnob, ParameterIds::master, 0.0f, "-inf", -24.0f },
-                       TypedCase { "EmptyChangesNothing", BrevalonGUI::inputKnob, ParameterIds::input, 5.0f, "", 5.0f },
-                       TypedCase { "OnlyAUnitChangesNothing", BrevalonGUI::inputKnob, ParameterIds::input, 5.0f, " dB", 5.0f },
-                       TypedCase { "SameValueChangesNothing", BrevalonGUI::shapeKnob, ParameterIds::shape, 45.0f, "45%", 45.0f }),
+    ::testing::Values (TypedCase { "PlusWithUnit", ControlPanel::inputKnob, ParameterIds::input, 0.0f, "+3 dB", 3.0f },
+                       TypedCase { "UnitWithoutBlank", ControlPanel::inputKnob, ParameterIds::input, 0.0f, "3dB", 3.0f },
+                       TypedCase { "Blanks", ControlPanel::inputKnob, ParameterIds::input, 0.0f, "  3 \t", 3.0f },
+                       TypedCase { "Plain", ControlPanel::inputKnob, ParameterIds::input, 0.0f, "3", 3.0f },
+                       TypedCase { "LowerCaseUnit", ControlPanel::inputKnob, ParameterIds::input, 0.0f, "3 db", 3.0f },
+                       TypedCase { "PercentAboveRange", ControlPanel::mixKnob, ParameterIds::mix, 50.0f, "120%", 100.0f },
+                       TypedCase { "BelowRange", ControlPanel::inputKnob, ParameterIds::input, 0.0f, "-30", -24.0f },
+                       TypedCase { "DriveIsOutput", ControlPanel::driveKnob, ParameterIds::output, -4.0f, "-7.5 dB", -7.5f },
+                       TypedCase { "NegativePercent", ControlPanel::edgeKnob, ParameterIds::edge, 0.0f, "-45 %", -45.0f },
+                       TypedCase { "LettersIntoInput", ControlPanel::inputKnob, ParameterIds::input, 5.0f, "loud", 0.0f },
+                       TypedCase { "LettersIntoCeiling", ControlPanel::ceilingKnob, ParameterIds::ceiling, -6.0f, "abc", 0.0f },
+                       TypedCase { "LettersIntoShape", ControlPanel::shapeKnob, ParameterIds::shape, 30.0f, "x", 0.0f },
+                       TypedCase { "NotANumberIsNoMaximum", ControlPanel::inputKnob, ParameterIds::input, 5.0f, "nan", 0.0f },
+                       TypedCase { "InfinityClamps", ControlPanel::masterKnob, ParameterIds::master, 0.0f, "-inf", -24.0f },
+                       TypedCase { "EmptyChangesNothing", ControlPanel::inputKnob, ParameterIds::input, 5.0f, "", 5.0f },
+                       TypedCase { "OnlyAUnitChangesNothing", ControlPanel::inputKnob, ParameterIds::input, 5.0f, " dB", 5.0f },
+                       TypedCase { "SameValueChangesNothing", ControlPanel::shapeKnob, ParameterIds::shape, 45.0f, "45%", 45.0f }),
     [] (const auto& info)
     { return std::string (info.param.label); });
 
 TEST (PanelTypedValueUndo, ChangedValueIsOneStepAndSameValueNone)
 {
     BrevalonAudioProcessor processor;
-    BrevalonGUI panel { processor };
+    ControlPanel panel { processor };
 
-    panel.applyTypedValue (panel.getKnob (BrevalonGUI::mixKnob), "100");
+    panel.applyTypedValue (panel.getKnob (ControlPanel::mixKnob).getSlider(), "100");
     EXPECT_FALSE (processor.canUndo());
 
-    panel.applyTypedValue (panel.getKnob (BrevalonGUI::mixKnob), "25%");
+    panel.applyTypedValue (panel.getKnob (ControlPanel::mixKnob).getSlider(), "25%");
     ASSERT_TRUE (processor.canUndo());
     processor.undo();
     EXPECT_NEAR (processor.getPlainParameterValue (ParameterIds::mix), 100.0f, 1e-4f);
@@ -149,9 +149,9 @@ TEST (PanelTypedValueUndo, ChangedValueIsOneStepAndSameValueNone)
 TEST (PanelValueLabels, CommittedEditReachesTheParameter)
 {
     BrevalonAudioProcessor processor;
-    BrevalonGUI panel { processor };
+    ControlPanel panel { processor };
     panel.setSize (1200, 728);
-    auto& label = panel.getValueLabel (BrevalonGUI::ceilingKnob);
+    auto& label = panel.getKnob (ControlPanel::ceilingKnob).getValueLabel();
 
     EXPECT_TRUE (label.isEditableOnSingleClick());
     EXPECT_TRUE (label.isEditableOnDoubleClick());
@@ -181,9 +181,9 @@ TEST (PanelValueLabels, CommittedEditReachesTheParameter)
 TEST (PanelValueLabels, EscapeLikeDiscardLeavesTheParameter)
 {
     BrevalonAudioProcessor processor;
-    BrevalonGUI panel { processor };
+    ControlPanel panel { processor };
     panel.setSize (1200, 728);
-    auto& label = panel.getValueLabel (BrevalonGUI::mixKnob);
+    auto& label = panel.getKnob (ControlPanel::mixKnob).getValueLabel();
 
     label.showEditor();
     label.getCurrentTextEditor()->setText ("10");
@@ -196,19 +196,19 @@ TEST (PanelValueLabels, EscapeLikeDiscardLeavesTheParameter)
 TEST (PanelValueLabels, ReadoutsFollowTheParametersAtEachTickInAccent)
 {
     BrevalonAudioProcessor processor;
-    BrevalonGUI panel { processor };
+    ControlPanel panel { processor };
 
     const char* expectedDefaults[] = { "0.0 dB", "10%", "-1.0 dB", "-4.0 dB", "0.0 dB", "100%", "0%", "50%" };
 
-    for (int i = 0; i < BrevalonGUI::numKnobs; ++i)
+    for (int i = 0; i < ControlPanel::numKnobs; ++i)
     {
-        EXPECT_EQ (panel.getValueLabel (i).getText(), juce::String (expectedDefaults[i])) << i;
-        EXPECT_EQ (panel.getValueLabel (i).findColour (juce::Label::textColourId), panel.getPalette().accentColour);
+        EXPECT_EQ (panel.getKnob (i).getValueLabel().getText(), juce::String (expectedDefaults[i])) << i;
+        EXPECT_EQ (panel.getKnob (i).getValueLabel().findColour (juce::Label::textColourId), panel.getPalette().accentColour);
     }
 
     setPlainValue (processor, ParameterIds::output, 2.5f);
     panel.timerCallback();
-    EXPECT_EQ (panel.getValueLabel (BrevalonGUI::driveKnob).getText(), juce::String ("+2.5 dB"));
+    EXPECT_EQ (panel.getKnob (ControlPanel::driveKnob).getValueLabel().getText(), juce::String ("+2.5 dB"));
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "ui/panel/BrevalonGUI.h"
+#include "ui/panel/ControlPanel.h"
 
 #include <iostream>
 
@@ -26,9 +26,9 @@ int fail (const juce::String& message)
     return 1;
 }
 
-BrevalonGUI* findPanel (juce::Component& root)
+ControlPanel* findPanel (juce::Component& root)
 {
-    if (auto* panel = dynamic_cast<BrevalonGUI*> (&root))
+    if (auto* panel = dynamic_cast<ControlPanel*> (&root))
         return panel;
 
     for (auto* child : root.getChildren())
@@ -153,7 +153,7 @@ int main (int argc, char* argv[])
 
     if (request->subject == PictureRequest::Subject::panel)
     {
-        subject = std::make_unique<BrevalonGUI> (processor);
+        subject = std::make_unique<ControlPanel> (processor);
         subject->setSize (defaultPanelWidth, defaultPanelHeight);
     }
     else
@@ -172,7 +172,7 @@ int main (int argc, char* argv[])
 
     if (auto* panel = findPanel (*subject))
     {
-        const BrevalonGUI::MeterSnapshot meters { request->inputLeft, request->inputRight, request->outputLeft, request->outputRight, request->clipAmount };
+        const ControlPanel::MeterSnapshot meters { request->inputLeft, request->inputRight, request->outputLeft, request->outputRight, request->clipAmount };
         panel->setMeterSource ([meters]
                                { return meters; });
 

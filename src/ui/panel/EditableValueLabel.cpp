@@ -1,9 +1,9 @@
-#include "ui/panel/BrevalonGUI.h"
+#include "ui/panel/EditableValueLabel.h"
 
-BrevalonGUI::EditableValueLabel::EditableValueLabel() :
+EditableValueLabel::EditableValueLabel() :
     juce::Label ({}, {}) {}
 
-juce::TextEditor* BrevalonGUI::EditableValueLabel::createEditorComponent()
+juce::TextEditor* EditableValueLabel::createEditorComponent()
 {
     auto* textField = new juce::TextEditor (juce::String());
     textField->setJustification (juce::Justification::centred);
@@ -22,7 +22,7 @@ juce::TextEditor* BrevalonGUI::EditableValueLabel::createEditorComponent()
     return textField;
 }
 
-void BrevalonGUI::EditableValueLabel::textWasEdited()
+void EditableValueLabel::textWasEdited()
 {
     if (onValueEntered != nullptr)
         onValueEntered (getText());

@@ -1,9 +1,9 @@
-#include "ui/panel/BrevalonGUI.h"
+#include "ui/panel/PowerButton.h"
 
-BrevalonGUI::PowerButton::PowerButton() :
+PowerButton::PowerButton() :
     juce::Button ("Power") {}
 
-void BrevalonGUI::PowerButton::internalClickCallback (const juce::ModifierKeys&)
+void PowerButton::internalClickCallback (const juce::ModifierKeys&)
 {
     // Deliberately not the base behaviour: the toggle state follows the parameter only, and the
     // attachment must not hear this click, or it would write the (possibly stale) toggle state.
@@ -11,7 +11,7 @@ void BrevalonGUI::PowerButton::internalClickCallback (const juce::ModifierKeys&)
         onPress();
 }
 
-void BrevalonGUI::PowerButton::paintButton (juce::Graphics& g, bool isHighlighted, bool isDown)
+void PowerButton::paintButton (juce::Graphics& g, bool isHighlighted, bool isDown)
 {
     const auto w = static_cast<float> (getWidth());
     const auto h = static_cast<float> (getHeight());

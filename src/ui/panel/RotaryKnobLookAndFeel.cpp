@@ -1,4 +1,6 @@
-#include "ui/panel/BrevalonGUI.h"
+#include "ui/panel/RotaryKnobLookAndFeel.h"
+
+#include "ui/panel/ControlPanel.h"
 
 namespace
 {
@@ -10,7 +12,7 @@ const juce::PathStrokeType::EndCapStyle caps = juce::PathStrokeType::rounded;
 
 } // namespace
 
-void BrevalonGUI::RotaryKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float, float, juce::Slider&)
+void RotaryKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float, float, juce::Slider&)
 {
     const auto& panelColours = owner->getPalette();
     const auto shownOn = owner->isPowerOnShown();

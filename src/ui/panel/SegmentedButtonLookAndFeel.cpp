@@ -1,6 +1,8 @@
-#include "ui/panel/BrevalonGUI.h"
+#include "ui/panel/SegmentedButtonLookAndFeel.h"
 
-void BrevalonGUI::SegmentedButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool isHighlighted, bool isDown)
+#include "ui/panel/ControlPanel.h"
+
+void SegmentedButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool isHighlighted, bool isDown)
 {
     const auto& panelColours = owner->getPalette();
     const auto lit = owner->isPowerOnShown() && button.getToggleState();
@@ -21,7 +23,7 @@ void BrevalonGUI::SegmentedButtonLookAndFeel::drawButtonBackground (juce::Graphi
     g.drawRoundedRectangle (shape, corner, owner->scaledThickness (lit ? 0.0017f : 0.0014f));
 }
 
-void BrevalonGUI::SegmentedButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+void SegmentedButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     const auto& panelColours = owner->getPalette();
     const auto on = button.getToggleState();

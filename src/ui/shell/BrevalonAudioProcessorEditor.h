@@ -2,7 +2,7 @@
 
 #include "common/ProductInfo.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "ui/panel/BrevalonGUI.h"
+#include "ui/panel/ControlPanel.h"
 #include "ui/shell/LoudnessReadoutRow.h"
 #include "ui/shell/MenuBar.h"
 #include "ui/shell/ParameterSwitchRow.h"
@@ -54,7 +54,7 @@ public:
 
     MenuBar::GuiScalePreset getGuiScalePreset() const noexcept { return guiScalePreset; }
     MenuBar& getMenuBar() noexcept { return menuBar; }
-    BrevalonGUI& getControlPanel() noexcept { return controlPanel; }
+    ControlPanel& getControlPanel() noexcept { return controlPanel; }
     ParameterSwitchRow& getSwitchRow() noexcept { return switchRow; }
     LoudnessReadoutRow& getReadoutRow() noexcept { return readoutRow; }
 
@@ -94,7 +94,7 @@ private:
 
     BrevalonAudioProcessor& processor;
     ProductInfo productInfo;
-    BrevalonGUI controlPanel;
+    ControlPanel controlPanel;
     // Shown inside the menu bar, which only borrows them: declared first, they outlive it.
     ParameterSwitchRow switchRow;
     LoudnessReadoutRow readoutRow;

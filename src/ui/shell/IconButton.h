@@ -31,7 +31,6 @@ public:
 
     /** Icon size in pixels, used instead of the proportional size; clipped to the icon area. */
     void setCustomIconSize (float width, float height);
-    bool hasCustomIconSize() const noexcept { return useCustomIconSize; }
     float getIconWidth() const noexcept { return iconWidth; }
     float getIconHeight() const noexcept { return iconHeight; }
 

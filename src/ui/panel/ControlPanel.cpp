@@ -1,22 +1,16 @@
-#include "ui/panel/BrevalonGUI.h"
+#include "ui/panel/ControlPanel.h"
 
 #include "common/Parameters.h"
 #include "ui/panel/MeterDisplay.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
-struct KnobSpec
-{
-    const char* componentName;
-    Parameter parameter;
-    const char* caption;
-};
-
 // The knob named "Drive" drives the gain after the curve ("output"); the one labelled OUTPUT on
 // screen is "Master".
-constexpr KnobSpec knobSpecs[BrevalonGUI::numKnobs] = {
+constexpr Knob::Spec knobSpecs[ControlPanel::numKnobs] = {
     { "Input", Parameter::input, "" },
     { "Shape", Parameter::shape, "" },
     { "Ceiling", Parameter::ceiling, "CEILING" },
@@ -26,6 +20,12 @@ constexpr KnobSpec knobSpecs[BrevalonGUI::numKnobs] = {
     { "Edge", Parameter::edge, "EDGE" },
     { "Low Protect", Parameter::lowProtect, "LOW PROTECT" },
 };
+
+template <std::size_t... i>
+std::array<Knob, ControlPanel::numKnobs> makeKnobs (const PanelPalette& palette, std::index_sequence<i...>)
+{
+    return { Knob (knobSpecs[i], palette)... };
+}
 
 /** The unit of the parameter behind a knob, found by the knob's component name or its
     parameter's ID; empty for any other name. */
@@ -42,23 +42,8 @@ juce::String unitOfKnobNamed (const juce::String& name)
     return {};
 }
 
-struct SegmentSpec
-{
-    const char* componentName;
-    const char* text;
-};
-
-constexpr SegmentSpec segmentSpecs[BrevalonGUI::numSegmentButtons] = {
-    { "Soft", "SOFT" },
-    { "Hard", "HARD" },
-    { "Punch", "PUNCH" },
-    { "Off", "OFF" },
-    { "2X", "2X" },
-    { "4X", "4X" },
-    { "8X", "8X" },
-};
-
-constexpr int numModeButtons = 3;
+/** A segment's choice name, as the parameter table spells it. */
+const char* choiceNameOf (Parameter parameter, int index) { return specOf (parameter).choices[static_cast<size_t> (index)]; }
 
 constexpr int timerIntervalMs = 33;
 
@@ -71,58 +56,52 @@ const juce::String powerTransaction { "Toggle Brevalon" };
 } // namespace
 
 //==============================================================================
-BrevalonGUI::BrevalonGUI (BrevalonAudioProcessor& processorToControl) :
-    processor (processorToControl)
+ControlPanel::ControlPanel (BrevalonAudioProcessor& processorToControl) :
+    processor (processorToControl),
+    knobs (makeKnobs (palette, std::make_index_sequence<numKnobs>()))
 {
-    for (size_t i = 0; i < segmentButtons.size(); ++i)
-        segmentButtons[i].setName (segmentSpecs[i].componentName);
-
     logoDrawable = createLogoDrawable();
 
-    for (size_t i = 0; i < knobs.size(); ++i)
-        setupKnob (knobs[i], knobSpecs[i].componentName);
+    // Every slider goes in beneath every read-out, as the read-out of Shape overlaps its knob.
+    for (auto& knob : knobs)
+    {
+        setupKnob (knob);
+        addAndMakeVisible (knob.getSlider());
+    }
 
     for (auto& knob : knobs)
-        addAndMakeVisible (knob);
+    {
+        knob.getValueLabel().onValueEntered = [this, &knob] (const juce::String& text)
+        { applyTypedValue (knob.getSlider(), text); };
+        addAndMakeVisible (knob.getValueLabel());
+    }
 
-    for (size_t i = 0; i < valueLabels.size(); ++i)
-        setupValueLabel (valueLabels[i], [this, i] (const juce::String& text)
-                         { applyTypedValue (knobs[i], text); });
+    for (int i = 0; i < numModeButtons; ++i)
+    {
+        setupSegmentButton (getModeButton (i), choiceNameOf (Parameter::mode, i));
+        getModeButton (i).onClick = [this, i]
+        { selectMode (i); };
+    }
 
-    for (size_t i = 0; i < segmentButtons.size(); ++i)
-        setupSegmentButton (segmentButtons[i], segmentSpecs[i].text);
-
-    for (auto& button : segmentButtons)
-        addAndMakeVisible (button);
+    for (int i = 0; i < numOversamplingButtons; ++i)
+    {
+        setupSegmentButton (getOversamplingButton (i), choiceNameOf (Parameter::oversampling, i));
+        getOversamplingButton (i).onClick = [this, i]
+        { selectOversampling (i); };
+    }
 
     addAndMakeVisible (powerButton);
 
     auto& tree = processor.getParameterTree();
 
-    for (size_t i = 0; i < knobs.size(); ++i)
-        if (const auto* id = specOf (knobSpecs[i].parameter).id; tree.getParameter (id) != nullptr)
-            knobAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, id, knobs[i]);
+    for (auto& knob : knobs)
+        knob.attachTo (tree);
 
     if (tree.getParameter (ParameterIds::power) != nullptr)
         powerAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, ParameterIds::power, powerButton);
 
-    for (size_t i = 0; i < segmentButtons.size(); ++i)
-    {
-        const auto index = static_cast<int> (i);
-
-        if (index < numModeButtons)
-            segmentButtons[i].onClick = [this, index]
-            { selectMode (index); };
-        else
-            segmentButtons[i].onClick = [this, index]
-            { selectOversampling (index - numModeButtons); };
-    }
-
     powerButton.onPress = [this]
     { togglePower(); };
-
-    for (size_t i = 0; i < knobCaptions.size(); ++i)
-        knobCaptions[i] = { &knobs[i], knobSpecs[i].caption };
 
     powerOn = processor.isPowerOn();
     powerButton.powerOn = powerOn;
@@ -135,54 +114,45 @@ BrevalonGUI::BrevalonGUI (BrevalonAudioProcessor& processorToControl) :
     startTimer (timerIntervalMs);
 }
 
-BrevalonGUI::~BrevalonGUI()
+ControlPanel::~ControlPanel()
 {
     stopTimer();
 
     for (auto& knob : knobs)
-        knob.setLookAndFeel (nullptr);
+        knob.getSlider().setLookAndFeel (nullptr);
 
-    for (auto& button : segmentButtons)
+    for (auto& button : modeButtons)
+        button.setLookAndFeel (nullptr);
+
+    for (auto& button : oversamplingButtons)
         button.setLookAndFeel (nullptr);
 
     logoDrawable.reset();
 }
 
 //==============================================================================
-void BrevalonGUI::setupKnob (juce::Slider& knob, const juce::String& knobName)
+void ControlPanel::setupKnob (Knob& knob)
 {
-    knob.setName (knobName);
-    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    knob.setLookAndFeel (&knobLookAndFeel);
-    knob.onDragStart = [this]
+    auto& slider = knob.getSlider();
+    slider.setLookAndFeel (&knobLookAndFeel);
+    slider.onDragStart = [this]
     { processor.beginUndoTransaction (editTransaction); };
-    knob.onDragEnd = [this]
+    slider.onDragEnd = [this]
     { processor.endUndoTransaction(); };
 }
 
-void BrevalonGUI::setupSegmentButton (juce::TextButton& button, const juce::String& text)
+void ControlPanel::setupSegmentButton (juce::TextButton& button, const char* choiceName)
 {
-    button.setButtonText (text);
+    // Named as the parameter's choice and labelled with it in capitals: "2x" reads 2X.
+    button.setName (choiceName);
+    button.setButtonText (juce::String (choiceName).toUpperCase());
     button.setClickingTogglesState (false);
     button.setLookAndFeel (&segmentLookAndFeel);
-}
-
-void BrevalonGUI::setupValueLabel (EditableValueLabel& label, std::function<void (const juce::String&)> callback)
-{
-    label.onValueEntered = std::move (callback);
-    label.setJustificationType (juce::Justification::centred);
-    label.setEditable (true, true, false);
-    label.setColour (juce::Label::backgroundColourId, juce::Colour (0x00000000));
-    label.setColour (juce::Label::outlineColourId, juce::Colour (0x00000000));
-    label.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (0xff181a1e));
-    label.setColour (juce::Label::textWhenEditingColourId, juce::Colour (0xffffebd0));
-    label.setColour (juce::Label::outlineWhenEditingColourId, palette.accentColour.withAlpha (static_cast<juce::uint8> (0xe6)));
-    addAndMakeVisible (label);
+    addAndMakeVisible (button);
 }
 
 //==============================================================================
-void BrevalonGUI::selectChoice (const char* parameterId, int index, const juce::String& transactionName)
+void ControlPanel::selectChoice (const char* parameterId, int index, const juce::String& transactionName)
 {
     const auto current = processor.getPlainParameterValue (parameterId);
 
@@ -197,18 +167,18 @@ void BrevalonGUI::selectChoice (const char* parameterId, int index, const juce::
     processor.endUndoTransaction();
 }
 
-void BrevalonGUI::setAsOneGesture (juce::RangedAudioParameter& parameter, float normalisedValue)
+void ControlPanel::setAsOneGesture (juce::RangedAudioParameter& parameter, float normalisedValue)
 {
     parameter.beginChangeGesture();
     parameter.setValueNotifyingHost (normalisedValue);
     parameter.endChangeGesture();
 }
 
-void BrevalonGUI::selectMode (int index) { selectChoice (ParameterIds::mode, index, modeTransaction); }
+void ControlPanel::selectMode (int index) { selectChoice (ParameterIds::mode, index, modeTransaction); }
 
-void BrevalonGUI::selectOversampling (int index) { selectChoice (ParameterIds::oversampling, index, oversamplingTransaction); }
+void ControlPanel::selectOversampling (int index) { selectChoice (ParameterIds::oversampling, index, oversamplingTransaction); }
 
-void BrevalonGUI::togglePower()
+void ControlPanel::togglePower()
 {
     processor.beginUndoTransaction (powerTransaction);
 
@@ -221,7 +191,7 @@ void BrevalonGUI::togglePower()
 }
 
 //==============================================================================
-void BrevalonGUI::timerCallback()
+void ControlPanel::timerCallback()
 {
     powerOn = processor.isPowerOn();
     powerButton.powerOn = powerOn;
@@ -230,12 +200,12 @@ void BrevalonGUI::timerCallback()
     const auto mode = processor.getModeIndex();
 
     for (int i = 0; i < numModeButtons; ++i)
-        segmentButtons[static_cast<size_t> (i)].setToggleState (mode == i, juce::dontSendNotification);
+        getModeButton (i).setToggleState (mode == i, juce::dontSendNotification);
 
     const auto factor = processor.getOversamplingIndex();
 
-    for (int i = numModeButtons; i < numSegmentButtons; ++i)
-        segmentButtons[static_cast<size_t> (i)].setToggleState (factor == i - numModeButtons, juce::dontSendNotification);
+    for (int i = 0; i < numOversamplingButtons; ++i)
+        getOversamplingButton (i).setToggleState (factor == i, juce::dontSendNotification);
 
     refreshValueLabels();
 
@@ -244,7 +214,7 @@ void BrevalonGUI::timerCallback()
     repaint();
 }
 
-BrevalonGUI::MeterSnapshot BrevalonGUI::readMeters() const
+ControlPanel::MeterSnapshot ControlPanel::readMeters() const
 {
     if (meterSource)
         return meterSource();
@@ -252,12 +222,12 @@ BrevalonGUI::MeterSnapshot BrevalonGUI::readMeters() const
     return { processor.getInputLevel (0), processor.getInputLevel (1), processor.getOutputLevel (0), processor.getOutputLevel (1), processor.getClipAmount() };
 }
 
-void BrevalonGUI::setMeterSource (std::function<MeterSnapshot()> source) { meterSource = std::move (source); }
+void ControlPanel::setMeterSource (std::function<MeterSnapshot()> source) { meterSource = std::move (source); }
 
-TransferDisplay::CurveInputs BrevalonGUI::getCurveInputs() const
+TransferDisplay::CurveInputs ControlPanel::getCurveInputs() const
 {
     const auto knobValue = [this] (int index)
-    { return static_cast<float> (getKnob (index).getValue()); };
+    { return static_cast<float> (getKnob (index).getSlider().getValue()); };
 
     ChainControls controls;
     controls[Parameter::input] = knobValue (inputKnob);
@@ -268,7 +238,7 @@ TransferDisplay::CurveInputs BrevalonGUI::getCurveInputs() const
     return TransferDisplay::curveInputsFor (controls);
 }
 
-juce::String BrevalonGUI::formatValueText (const juce::Slider& knob) const
+juce::String ControlPanel::formatValueText (const juce::Slider& knob) const
 {
     auto value = knob.getValue();
 
@@ -284,7 +254,7 @@ juce::String BrevalonGUI::formatValueText (const juce::Slider& knob) const
     return juce::String (std::lround (value)) + "%";
 }
 
-juce::String BrevalonGUI::cleanTypedText (const juce::String& text)
+juce::String ControlPanel::cleanTypedText (const juce::String& text)
 {
     auto cleaned = text;
 
@@ -297,7 +267,7 @@ juce::String BrevalonGUI::cleanTypedText (const juce::String& text)
     return cleaned.removeCharacters (" \t");
 }
 
-void BrevalonGUI::applyTypedValue (juce::Slider& knob, const juce::String& typedText)
+void ControlPanel::applyTypedValue (juce::Slider& knob, const juce::String& typedText)
 {
     const auto cleaned = cleanTypedText (typedText);
 
@@ -326,17 +296,8 @@ void BrevalonGUI::applyTypedValue (juce::Slider& knob, const juce::String& typed
     refreshValueLabels();
 }
 
-void BrevalonGUI::refreshValueLabels()
+void ControlPanel::refreshValueLabels()
 {
-    for (size_t i = 0; i < valueLabels.size(); ++i)
-    {
-        auto& label = valueLabels[i];
-        const auto text = formatValueText (knobs[i]);
-
-        if (label.getCurrentTextEditor() == nullptr)
-            label.setText (text, juce::dontSendNotification);
-
-        label.setVisible (powerOn);
-        label.setColour (juce::Label::textColourId, palette.accentColour);
-    }
+    for (auto& knob : knobs)
+        knob.showValue (formatValueText (knob.getSlider()), powerOn, palette.accentColour);
 }

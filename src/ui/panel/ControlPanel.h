@@ -1,8 +1,13 @@
 #pragma once
 
+#include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
+#include "ui/panel/Knob.h"
 #include "ui/panel/PanelGraphics.h"
 #include "ui/panel/PanelPalette.h"
+#include "ui/panel/PowerButton.h"
+#include "ui/panel/RotaryKnobLookAndFeel.h"
+#include "ui/panel/SegmentedButtonLookAndFeel.h"
 #include "ui/panel/TransferDisplay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,17 +16,29 @@
 #include <functional>
 #include <memory>
 
+namespace PanelSegments
+{
+/** How many names a choice parameter offers: its non-null choices; 0 for the other kinds. */
+constexpr int countOf (Parameter parameter) noexcept
+{
+    int n = 0;
+    for (const auto* choice : specOf (parameter).choices)
+        n += choice != nullptr ? 1 : 0;
+    return n;
+}
+} // namespace PanelSegments
+
 /** The main control panel: eight knobs, the mode and oversampling selectors, the power button,
     the value read-outs, the meters and the transfer display.
 
     Message thread only. Borrows the processor, which must outlive the panel. The panel never
     sizes itself: its owner gives it its bounds and every child follows as a proportion of them.
     A 33 ms timer mirrors the processor's power, mode, oversampling and meter state and repaints. */
-class BrevalonGUI : public juce::Component,
-                    public juce::Timer
+class ControlPanel : public juce::Component,
+                     public juce::Timer
 {
 public:
-    /** Knob order; every loop over the knobs, labels, attachments and captions follows it. */
+    /** Knob order; every loop over the knobs follows it. */
     enum KnobIndex
     {
         inputKnob,
@@ -35,92 +52,9 @@ public:
         numKnobs
     };
 
-    enum SegmentIndex
-    {
-        softButton,
-        hardButton,
-        punchButton,
-        offButton,
-        twoXButton,
-        fourXButton,
-        eightXButton,
-        numSegmentButtons
-    };
-
-    //==============================================================================
-    /** Draws the panel's knobs; reads the owner's palette, power state and size on every call. */
-    class RotaryKnobLookAndFeel : public juce::LookAndFeel_V4
-    {
-    public:
-        explicit RotaryKnobLookAndFeel (const BrevalonGUI& ownerPanel) :
-            owner (&ownerPanel) {}
-
-        /** The angles handed in are ignored: the knob always spans 1.2 pi to 2.8 pi, the slider's
-            own default, so dragging and drawing agree. */
-        void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
-
-    private:
-        const BrevalonGUI* owner;
-    };
-
-    /** Draws the mode and oversampling segments; the background colour handed in is ignored. */
-    class SegmentedButtonLookAndFeel : public juce::LookAndFeel_V4
-    {
-    public:
-        explicit SegmentedButtonLookAndFeel (const BrevalonGUI& ownerPanel) :
-            owner (&ownerPanel) {}
-
-        void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour, bool isHighlighted, bool isDown) override;
-        void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool isHighlighted, bool isDown) override;
-
-    private:
-        const BrevalonGUI* owner;
-    };
-
-    /** The power switch. It never toggles itself: a user's click goes to onPress, the panel flips
-        the "power" parameter, and the panel's timer copies the result back into powerOn.
-
-        User clicks are kept apart from the click messages that a toggle-state update sends: the
-        parameter attachment sets the toggle state with a synchronous notification whenever
-        "power" moves, and treating that as a click would flip the parameter straight back. */
-    class PowerButton : public juce::Button
-    {
-    public:
-        PowerButton();
-
-        /** Lit or dimmed look; written by the panel on the message thread. */
-        bool powerOn = true;
-
-        /** Called for a click by the user (mouse, keyboard or accessibility), never for a
-            toggle-state change made by the attachment. */
-        std::function<void()> onPress;
-
-        void internalClickCallback (const juce::ModifierKeys& modifiers) override;
-
-    protected:
-        void paintButton (juce::Graphics& g, bool isHighlighted, bool isDown) override;
-    };
-
-    /** A knob's read-out; a single click turns it into a centred text field. */
-    class EditableValueLabel : public juce::Label
-    {
-    public:
-        EditableValueLabel();
-
-        /** Receives the text the user committed with Return or by leaving the field. */
-        std::function<void (const juce::String&)> onValueEntered;
-
-    protected:
-        juce::TextEditor* createEditorComponent() override;
-        void textWasEdited() override;
-    };
-
-    /** The caption painted above a knob; an empty text paints nothing. */
-    struct KnobCaption
-    {
-        const juce::Slider* knob = nullptr;
-        juce::String text;
-    };
+    /** One segment per choice of "mode" and of "oversampling", in the parameters' choice order. */
+    static constexpr int numModeButtons = PanelSegments::countOf (Parameter::mode);
+    static constexpr int numOversamplingButtons = PanelSegments::countOf (Parameter::oversampling);
 
     /** The meter values one frame shows, each 0 ... 1, read once per paint from the processor's
         atomics (or the source set by setMeterSource). */
@@ -134,8 +68,8 @@ public:
     };
 
     //==============================================================================
-    explicit BrevalonGUI (BrevalonAudioProcessor& processorToControl);
-    ~BrevalonGUI() override;
+    explicit ControlPanel (BrevalonAudioProcessor& processorToControl);
+    ~ControlPanel() override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -173,15 +107,12 @@ public:
         processor's mode, mapped as the chain maps them. */
     TransferDisplay::CurveInputs getCurveInputs() const;
 
-    BrevalonAudioProcessor& getProcessor() const noexcept { return processor; }
-    juce::Slider& getKnob (int index) { return knobs[static_cast<size_t> (index)]; }
-    const juce::Slider& getKnob (int index) const { return knobs[static_cast<size_t> (index)]; }
-    juce::TextButton& getSegmentButton (int index) { return segmentButtons[static_cast<size_t> (index)]; }
+    Knob& getKnob (int index) { return knobs[static_cast<size_t> (index)]; }
+    const Knob& getKnob (int index) const { return knobs[static_cast<size_t> (index)]; }
+    juce::TextButton& getModeButton (int choice) { return modeButtons[static_cast<size_t> (choice)]; }
+    juce::TextButton& getOversamplingButton (int choice) { return oversamplingButtons[static_cast<size_t> (choice)]; }
     PowerButton& getPowerButton() noexcept { return powerButton; }
-    EditableValueLabel& getValueLabel (int index) { return valueLabels[static_cast<size_t> (index)]; }
-    juce::Rectangle<float> getBrandArea() const noexcept { return brandArea; }
     juce::Rectangle<float> getInputColumn() const noexcept { return inputColumn; }
-    juce::Rectangle<float> getOutputColumn() const noexcept { return outputColumn; }
 
     /** Where paint puts the two level meters, the centre section and the clip meter; derived
         from the panel's size by rules of their own, close to but not the same as the layout of
@@ -210,9 +141,8 @@ public:
     static std::shared_ptr<juce::Drawable> createDrawableFromSvgText (const juce::String& svgText);
 
 private:
-    void setupKnob (juce::Slider& knob, const juce::String& knobName);
-    void setupSegmentButton (juce::TextButton& button, const juce::String& text);
-    void setupValueLabel (EditableValueLabel& label, std::function<void (const juce::String&)> callback);
+    void setupKnob (Knob& knob);
+    void setupSegmentButton (juce::TextButton& button, const char* choiceName);
     // The parts of resized, in the order it calls them.
     void layoutKnobColumn (juce::Rectangle<float> knobColumn);
     void layoutCentre (juce::Rectangle<float> centre);
@@ -229,7 +159,7 @@ private:
     void paintBackdrop (juce::Graphics& g);
     void paintHeader (juce::Graphics& g);
     void paintContents (juce::Graphics& g, PanelGraphics::Parts parts = PanelGraphics::Parts::all);
-    void paintKnobCaption (juce::Graphics& g, const KnobCaption& caption, juce::Rectangle<float> knobBounds);
+    void paintKnobCaption (juce::Graphics& g, const Knob& knob);
     void paintBrandBlock (juce::Graphics& g, juce::Rectangle<float> area);
 
     bool canUseFixedLayer (const juce::Graphics& g) const;
@@ -241,16 +171,13 @@ private:
     RotaryKnobLookAndFeel knobLookAndFeel { *this };
     SegmentedButtonLookAndFeel segmentLookAndFeel { *this };
 
-    std::array<juce::Slider, numKnobs> knobs;
-    std::array<juce::TextButton, numSegmentButtons> segmentButtons;
+    std::array<Knob, numKnobs> knobs;
+    std::array<juce::TextButton, numModeButtons> modeButtons;
+    std::array<juce::TextButton, numOversamplingButtons> oversamplingButtons;
     PowerButton powerButton;
-    std::array<EditableValueLabel, numKnobs> valueLabels;
 
     // Built without an undo manager: history comes only from the processor's transactions.
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, numKnobs> knobAttachments;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> powerAttachment;
-
-    std::array<KnobCaption, numKnobs> knobCaptions;
 
     // Written by resized; the painted meters and captions use geometry of their own.
     juce::Rectangle<float> inputColumn, outputColumn, brandArea;
@@ -266,5 +193,5 @@ private:
     bool fixedLayerPowerOn = true;
     bool fixedLayerCaching = true;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevalonGUI)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlPanel)
 };

@@ -1,6 +1,7 @@
 // The panel's geometry: where resized puts every child, and the areas paint draws into.
-#include "ui/panel/BrevalonGUI.h"
+#include "ui/panel/ControlPanel.h"
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -8,9 +9,23 @@ namespace
 int toInt (float value) { return juce::roundToInt (value); }
 
 juce::Font boldFont (float height) { return juce::Font (juce::FontOptions (height, juce::Font::bold)); }
+
+/** Segments side by side in equal cells from x across rowWidth; the last one takes what the
+    rounding left. */
+template <std::size_t numButtons>
+void placeSegmentRow (std::array<juce::TextButton, numButtons>& buttons, float x, float rowWidth, int y, int height)
+{
+    const auto cell = rowWidth / static_cast<float> (numButtons);
+
+    for (std::size_t i = 0; i < numButtons; ++i)
+    {
+        const auto width = i + 1 < numButtons ? cell : rowWidth - static_cast<float> (numButtons - 1) * cell;
+        buttons[i].setBounds (toInt (x + static_cast<float> (i) * cell), y, toInt (width), height);
+    }
+}
 } // namespace
 
-void BrevalonGUI::resized()
+void ControlPanel::resized()
 {
     const auto W = static_cast<float> (getWidth());
     const auto H = static_cast<float> (getHeight());
@@ -43,15 +58,15 @@ void BrevalonGUI::resized()
                                toInt (s));
     }
 
-    for (size_t i = 0; i < valueLabels.size(); ++i)
-        placeValueLabel (valueLabels[i], knobs[i].getBounds(), i == shapeKnob);
+    for (auto& knob : knobs)
+        placeValueLabel (knob.getValueLabel(), knob.getSlider().getBounds(), &knob == &getKnob (shapeKnob));
 
     // The fixed parts follow the size and the knob bounds set above.
     fixedLayer = {};
 }
 
 // Ceiling, Drive and Mix in three cells with two gaps.
-void BrevalonGUI::layoutKnobColumn (juce::Rectangle<float> knobColumn)
+void ControlPanel::layoutKnobColumn (juce::Rectangle<float> knobColumn)
 {
     auto cells = knobColumn.reduced (0.06f * knobColumn.getWidth(), 0.05f * knobColumn.getHeight());
     const auto gap = 0.045f * cells.getHeight();
@@ -62,13 +77,13 @@ void BrevalonGUI::layoutKnobColumn (juce::Rectangle<float> knobColumn)
     const auto cell2 = cells.removeFromTop (cellHeight);
     cells.removeFromTop (gap);
 
-    placeKnob (knobs[ceilingKnob], cell1);
-    placeKnob (knobs[driveKnob], cell2);
-    placeKnob (knobs[mixKnob], cells);
+    placeKnob (getKnob (ceilingKnob).getSlider(), cell1);
+    placeKnob (getKnob (driveKnob).getSlider(), cell2);
+    placeKnob (getKnob (mixKnob).getSlider(), cells);
 }
 
 // The mode buttons and Shape above the transfer display.
-void BrevalonGUI::layoutCentre (juce::Rectangle<float> centre)
+void ControlPanel::layoutCentre (juce::Rectangle<float> centre)
 {
     auto inner = centre.reduced (0.04f * centre.getWidth(), 0.08f * centre.getHeight());
 
@@ -78,23 +93,17 @@ void BrevalonGUI::layoutCentre (juce::Rectangle<float> centre)
     const auto modeArea = modeRow.removeFromLeft (0.46f * modeRow.getWidth());
     const auto shapeArea = modeRow;
 
-    const auto b = 0.96f * modeArea.getWidth() / 3.0f;
-    const auto y = toInt (rowY + 0.56f * rowHeight);
-    const auto h = toInt (0.34f * rowHeight);
-
-    segmentButtons[softButton].setBounds (toInt (modeArea.getX()), y, toInt (b), h);
-    segmentButtons[hardButton].setBounds (toInt (modeArea.getX() + b), y, toInt (b), h);
-    segmentButtons[punchButton].setBounds (toInt (modeArea.getX() + 2.0f * b), y, toInt (0.96f * modeArea.getWidth() - 2.0f * b), h);
+    placeSegmentRow (modeButtons, modeArea.getX(), 0.96f * modeArea.getWidth(), toInt (rowY + 0.56f * rowHeight), toInt (0.34f * rowHeight));
 
     const auto s = juce::jmin (0.72f * rowHeight, 0.22f * shapeArea.getWidth());
-    knobs[shapeKnob].setBounds (toInt (shapeArea.getX() + (shapeArea.getWidth() - s) / 2.0f + 0.01f * shapeArea.getWidth()),
-                                toInt (rowY + (rowHeight - s) / 2.0f - 0.2f * rowHeight),
-                                toInt (s),
-                                toInt (s));
+    getKnob (shapeKnob).getSlider().setBounds (toInt (shapeArea.getX() + (shapeArea.getWidth() - s) / 2.0f + 0.01f * shapeArea.getWidth()),
+                                               toInt (rowY + (rowHeight - s) / 2.0f - 0.2f * rowHeight),
+                                               toInt (s),
+                                               toInt (s));
 }
 
 // Edge, Low Protect, the oversampling buttons and the brand block; A is the usable width.
-void BrevalonGUI::layoutBottomRow (juce::Rectangle<float> bottom, float A)
+void ControlPanel::layoutBottomRow (juce::Rectangle<float> bottom, float A)
 {
     const auto W = static_cast<float> (getWidth());
 
@@ -119,23 +128,18 @@ void BrevalonGUI::layoutBottomRow (juce::Rectangle<float> bottom, float A)
                         toInt (side));
     };
 
-    placeInBottomRow (knobs[edgeKnob], edgeCell, juce::jmin (0.6f * bottom.getHeight(), 0.88f * edgeCell.getWidth()));
-    placeInBottomRow (knobs[lowProtectKnob], lowCell, juce::jmin (0.6f * bottom.getHeight(), 0.68f * lowCell.getWidth()));
+    placeInBottomRow (getKnob (edgeKnob).getSlider(), edgeCell, juce::jmin (0.6f * bottom.getHeight(), 0.88f * edgeCell.getWidth()));
+    placeInBottomRow (getKnob (lowProtectKnob).getSlider(), lowCell, juce::jmin (0.6f * bottom.getHeight(), 0.68f * lowCell.getWidth()));
 
-    const auto t = 0.8f * osRow.getWidth();
-    const auto u = t / 4.0f;
-    const auto x0 = osRow.getX() + 0.08f * osRow.getWidth();
-    const auto y = toInt (bottom.getY() + 0.5f * bottom.getHeight() - 0.11f * bottom.getHeight());
-    const auto h = toInt (0.22f * bottom.getHeight());
-
-    segmentButtons[offButton].setBounds (toInt (x0), y, toInt (u), h);
-    segmentButtons[twoXButton].setBounds (toInt (x0 + u), y, toInt (u), h);
-    segmentButtons[fourXButton].setBounds (toInt (x0 + 2.0f * u), y, toInt (u), h);
-    segmentButtons[eightXButton].setBounds (toInt (x0 + 3.0f * u), y, toInt (t - 3.0f * u), h);
+    placeSegmentRow (oversamplingButtons,
+                     osRow.getX() + 0.08f * osRow.getWidth(),
+                     0.8f * osRow.getWidth(),
+                     toInt (bottom.getY() + 0.5f * bottom.getHeight() - 0.11f * bottom.getHeight()),
+                     toInt (0.22f * bottom.getHeight()));
 }
 
 // Input and Master under their meters share one size, taken from the input column.
-void BrevalonGUI::layoutMeterKnobs()
+void ControlPanel::layoutMeterKnobs()
 {
     struct MeterKnobArea
     {
@@ -164,11 +168,11 @@ void BrevalonGUI::layoutMeterKnobs()
                         toInt (side));
     };
 
-    placeUnderMeter (knobs[inputKnob], inputArea);
-    placeUnderMeter (knobs[masterKnob], outputArea);
+    placeUnderMeter (getKnob (inputKnob).getSlider(), inputArea);
+    placeUnderMeter (getKnob (masterKnob).getSlider(), outputArea);
 }
 
-void BrevalonGUI::placeKnob (juce::Component& knob, juce::Rectangle<float> cell)
+void ControlPanel::placeKnob (juce::Component& knob, juce::Rectangle<float> cell)
 {
     const auto s = juce::jmin (0.84f * cell.getWidth(), 0.72f * cell.getHeight());
     knob.setBounds (toInt (cell.getX() + (cell.getWidth() - s) / 2.0f),
@@ -178,7 +182,7 @@ void BrevalonGUI::placeKnob (juce::Component& knob, juce::Rectangle<float> cell)
 }
 
 //==============================================================================
-void BrevalonGUI::placeValueLabel (EditableValueLabel& label, juce::Rectangle<int> knobBounds, bool shapeVariant)
+void ControlPanel::placeValueLabel (EditableValueLabel& label, juce::Rectangle<int> knobBounds, bool shapeVariant)
 {
     const auto W = static_cast<float> (getWidth());
     const auto H = static_cast<float> (getHeight());
@@ -192,7 +196,7 @@ void BrevalonGUI::placeValueLabel (EditableValueLabel& label, juce::Rectangle<in
     label.setFont (boldFont (juce::jmax (1.0f, 0.018f * shorter)));
 }
 
-BrevalonGUI::ContentAreas BrevalonGUI::getContentAreas() const
+ControlPanel::ContentAreas ControlPanel::getContentAreas() const
 {
     const auto W = static_cast<float> (getWidth());
     const auto H = static_cast<float> (getHeight());

@@ -1,6 +1,6 @@
 // The panel's own painting: the plate, the header, the sections through their painters, the
 // captions and the brand block, with the fixed parts kept in a cached image.
-#include "ui/panel/BrevalonGUI.h"
+#include "ui/panel/ControlPanel.h"
 
 #include "ui/panel/BrevalonEmblem.h"
 #include "ui/panel/MeterDisplay.h"
@@ -24,9 +24,9 @@ juce::Font plainFont (float height) { return juce::Font (juce::FontOptions (heig
 } // namespace
 
 //==============================================================================
-std::shared_ptr<juce::Drawable> BrevalonGUI::createLogoDrawable() { return createDrawableFromSvgText (BrevalonEmblem::svgText); }
+std::shared_ptr<juce::Drawable> ControlPanel::createLogoDrawable() { return createDrawableFromSvgText (BrevalonEmblem::svgText); }
 
-std::shared_ptr<juce::Drawable> BrevalonGUI::createDrawableFromSvgText (const juce::String& svgText)
+std::shared_ptr<juce::Drawable> ControlPanel::createDrawableFromSvgText (const juce::String& svgText)
 {
     if (auto xml = juce::XmlDocument::parse (svgText))
         if (auto drawable = juce::Drawable::createFromSVG (*xml))
@@ -36,7 +36,7 @@ std::shared_ptr<juce::Drawable> BrevalonGUI::createDrawableFromSvgText (const ju
 }
 
 //==============================================================================
-void BrevalonGUI::paint (juce::Graphics& g)
+void ControlPanel::paint (juce::Graphics& g)
 {
     // The timer repaints the whole panel every 33 ms in every open editor, yet most of the picture
     // (plate, texture, section panels, titles, scales and captions) changes only with the size and
@@ -58,13 +58,13 @@ void BrevalonGUI::paint (juce::Graphics& g)
     paintContents (g);
 }
 
-void BrevalonGUI::setFixedLayerCaching (bool shouldCache)
+void ControlPanel::setFixedLayerCaching (bool shouldCache)
 {
     fixedLayerCaching = shouldCache;
     fixedLayer = {};
 }
 
-bool BrevalonGUI::canUseFixedLayer (const juce::Graphics& g) const
+bool ControlPanel::canUseFixedLayer (const juce::Graphics& g) const
 {
     // A copied pixel equals a drawn one only where a logical pixel is a device pixel; on a scaled
     // display the panel draws directly. Below the minimum size the proportional layout squeezes the
@@ -74,7 +74,7 @@ bool BrevalonGUI::canUseFixedLayer (const juce::Graphics& g) const
            && std::abs (g.getInternalContext().getPhysicalPixelScaleFactor() - 1.0f) < 1.0e-6f;
 }
 
-void BrevalonGUI::updateFixedLayer()
+void ControlPanel::updateFixedLayer()
 {
     if (fixedLayer.isValid() && fixedLayer.getWidth() == getWidth() && fixedLayer.getHeight() == getHeight() && fixedLayerPowerOn == powerOn)
         return;
@@ -91,7 +91,7 @@ void BrevalonGUI::updateFixedLayer()
     paintContents (layer, PanelGraphics::Parts::fixedOnly);
 }
 
-void BrevalonGUI::paintBackdrop (juce::Graphics& g)
+void ControlPanel::paintBackdrop (juce::Graphics& g)
 {
     const auto W = static_cast<float> (getWidth());
     const auto H = static_cast<float> (getHeight());
@@ -121,7 +121,7 @@ void BrevalonGUI::paintBackdrop (juce::Graphics& g)
     }
 }
 
-void BrevalonGUI::paintHeader (juce::Graphics& g)
+void ControlPanel::paintHeader (juce::Graphics& g)
 {
     const auto W = static_cast<float> (getWidth());
     const auto H = static_cast<float> (getHeight());
@@ -140,7 +140,7 @@ void BrevalonGUI::paintHeader (juce::Graphics& g)
     g.drawFittedText ("PEAK SHAPER & LOUDNESS CLIPPER", 0, toInt (m + b - s), toInt (W), toInt (s), juce::Justification::centred, 1);
 }
 
-void BrevalonGUI::paintContents (juce::Graphics& g, PanelGraphics::Parts parts)
+void ControlPanel::paintContents (juce::Graphics& g, PanelGraphics::Parts parts)
 {
     const auto W = static_cast<float> (getWidth());
     const auto areas = getContentAreas();
@@ -163,7 +163,7 @@ void BrevalonGUI::paintContents (juce::Graphics& g, PanelGraphics::Parts parts)
         return;
 
     const auto caption = [this, &g] (int index)
-    { paintKnobCaption (g, knobCaptions[static_cast<size_t> (index)], knobs[static_cast<size_t> (index)].getBounds().toFloat()); };
+    { paintKnobCaption (g, getKnob (index)); };
 
     for (auto index : { inputKnob, ceilingKnob, driveKnob, mixKnob, masterKnob })
         caption (index);
@@ -217,16 +217,19 @@ void BrevalonGUI::paintContents (juce::Graphics& g, PanelGraphics::Parts parts)
     caption (shapeKnob);
 }
 
-void BrevalonGUI::paintKnobCaption (juce::Graphics& g, const KnobCaption& caption, juce::Rectangle<float> knobBounds)
+void ControlPanel::paintKnobCaption (juce::Graphics& g, const Knob& knob)
 {
-    if (caption.text.isEmpty())
+    const auto& text = knob.getCaption();
+
+    if (text.isEmpty())
         return;
 
+    const auto knobBounds = knob.getSlider().getBounds().toFloat();
     const auto e = 0.13f * knobBounds.getHeight();
 
     g.setColour (powerOn ? palette.textColour : palette.dimTextColour);
     g.setFont (boldFont (juce::jmax (1.0f, 1.22f * e)));
-    g.drawFittedText (caption.text,
+    g.drawFittedText (text,
                       toInt (knobBounds.getX() - 0.03f * knobBounds.getWidth()),
                       toInt (knobBounds.getY() - e),
                       toInt (1.06f * knobBounds.getWidth()),
@@ -235,7 +238,7 @@ void BrevalonGUI::paintKnobCaption (juce::Graphics& g, const KnobCaption& captio
                       1);
 }
 
-void BrevalonGUI::paintBrandBlock (juce::Graphics& g, juce::Rectangle<float> area)
+void ControlPanel::paintBrandBlock (juce::Graphics& g, juce::Rectangle<float> area)
 {
     const auto [x, y, w, h] = PanelGraphics::boxOf (area);
 
