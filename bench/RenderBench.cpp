@@ -4,9 +4,9 @@
 // divided by the time spent inside processBlock during that render; the two benchmarks side by
 // side give the same comparison against a bare processing loop.
 
-#include "DemoSignal.h"
-#include "ParameterSettings.h"
-#include "RenderJob.h"
+#include "render/DemoSignal.h"
+#include "render/ParameterSettings.h"
+#include "render/RenderJob.h"
 
 #include "core/BrevalonAudioProcessor.h"
 

@@ -30,8 +30,14 @@ target_compile_definitions(brevalon_juce
     INTERFACE
         $<TARGET_PROPERTY:brevalon_juce,COMPILE_DEFINITIONS>)
 
+# Our code sees JUCE's headers as system headers, so our warnings (and -Werror) stop at its code.
 target_include_directories(brevalon_juce SYSTEM
     INTERFACE $<TARGET_PROPERTY:brevalon_juce,INCLUDE_DIRECTORIES>)
+
+# JUCE's own sources build without warnings: they are JUCE's to mend (deprecations it keeps for older
+# code, MinGW's notes on its SIMD types), and in the Windows build they printed hundreds of lines
+# that would bury a warning of ours.
+target_compile_options(brevalon_juce PRIVATE -w)
 
 # Debian's JUCE tree carries no bundled zlib, libpng or libjpeg: the system libraries stand in.
 # (The Windows build links them statically, so zlib goes after libpng, which needs it.)

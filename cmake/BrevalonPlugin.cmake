@@ -10,6 +10,9 @@ else()
     set(BREVALON_VST3_AUTO_MANIFEST TRUE)
 endif()
 
+# Stable identity of the LV2 plug-in: hosts store it in their sessions.
+set(BREVALON_LV2_URI "https://ostrel.audio/plugins/brevalon")
+
 juce_add_plugin(Brevalon
     PRODUCT_NAME "Brevalon"
     COMPANY_NAME "Ostrel Audio"
@@ -24,8 +27,7 @@ juce_add_plugin(Brevalon
     PLUGIN_CODE Brvl
     FORMATS ${BREVALON_FORMATS}
     VST3_AUTO_MANIFEST ${BREVALON_VST3_AUTO_MANIFEST}
-    # Stable identity of the LV2 plug-in: hosts store it in their sessions.
-    LV2URI "https://ostrel.audio/plugins/brevalon"
+    LV2URI "${BREVALON_LV2_URI}"
     LV2_SHARED_LIBRARY_NAME Brevalon
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
@@ -38,15 +40,28 @@ juce_add_plugin(Brevalon
 # Debian's JUCE checks for the URI before JUCE's generated LV2 header defines it, so the wrapper
 # gets it on its command line as well.
 if(TARGET Brevalon_LV2)
-    target_compile_definitions(Brevalon_LV2 PRIVATE JucePlugin_LV2URI="https://ostrel.audio/plugins/brevalon")
+    target_compile_definitions(Brevalon_LV2 PRIVATE JucePlugin_LV2URI="${BREVALON_LV2_URI}")
 endif()
+
+# The format targets compile only JUCE's wrapper sources, whose warnings are JUCE's to mend; they
+# would only bury ours (the Windows build's VST3 wrapper alone prints dozens).
+foreach(format IN LISTS BREVALON_FORMATS)
+    target_compile_options(Brevalon_${format} PRIVATE -w)
+endforeach()
 
 target_sources(Brevalon PRIVATE "${CMAKE_SOURCE_DIR}/src/PluginEntry.cpp")
 target_link_libraries(Brevalon PRIVATE brevalon_core)
 brevalon_own_code(Brevalon)
 
-set(BREVALON_VST3_BUNDLE "${CMAKE_BINARY_DIR}/Brevalon_artefacts/${CMAKE_BUILD_TYPE}/VST3/Brevalon.vst3"
-    CACHE INTERNAL "Built VST3 bundle")
+# brevalon_bundle_path(OUT BUILD_DIR CONFIG FORMAT): where juce_add_plugin leaves the VST3 or LV2
+# bundle in a build folder (this one, or the Windows cross build's) of the given configuration.
+# scripts/lib/common.sh (bundle_path) names the same place for the scripts.
+function(brevalon_bundle_path out build_dir config format)
+    string(TOLOWER "${format}" extension)
+    set(${out} "${build_dir}/Brevalon_artefacts/${config}/${format}/Brevalon.${extension}" PARENT_SCOPE)
+endfunction()
 
-set(BREVALON_LV2_BUNDLE "${CMAKE_BINARY_DIR}/Brevalon_artefacts/${CMAKE_BUILD_TYPE}/LV2/Brevalon.lv2"
-    CACHE INTERNAL "Built LV2 bundle")
+brevalon_bundle_path(bundle "${CMAKE_BINARY_DIR}" "${CMAKE_BUILD_TYPE}" VST3)
+set(BREVALON_VST3_BUNDLE "${bundle}" CACHE INTERNAL "Built VST3 bundle")
+brevalon_bundle_path(bundle "${CMAKE_BINARY_DIR}" "${CMAKE_BUILD_TYPE}" LV2)
+set(BREVALON_LV2_BUNDLE "${bundle}" CACHE INTERNAL "Built LV2 bundle")

@@ -4,7 +4,7 @@
 # JUCE's hosting, fed blocks of the prepared size and longer ones, and any heap overrun or other
 # report from the sanitisers fails the run with the faulting line.
 set -euo pipefail
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/common.sh"
 
 build="$BREVALON_SANITIZER_BUILD_DIR"
 BREVALON_BUILD_DIR="$build" BREVALON_CMAKE_ARGS="$BREVALON_SANITIZER_CMAKE_ARGS" \
@@ -16,8 +16,7 @@ rm -rf "$home"
 mkdir -p "$home"
 log="$build/asan.log"
 
-exec 9> "${TMPDIR:-/tmp}/brevalon-build.lock"
-flock 9
+hold_build_lock
 if ! HOME="$home" ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
     "$build/tests/asan/brevalon_hosted_asan_tests" >"$log" 2>&1; then
     grep -A 40 "ERROR: AddressSanitizer\|runtime error:" "$log" | head -n 60 >&2 || tail -n 60 "$log" >&2

@@ -1,13 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures and builds (Release). Extra arguments name targets to build.
 set -euo pipefail
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/common.sh"
 
 juce_dir=$(bash "$BREVALON_ROOT/scripts/deps.sh" | tail -n 1) || step_failed "dependencies"
 
-# One build at a time on this machine: parallel builds would fight over two cores.
-exec 9> "${TMPDIR:-/tmp}/brevalon-build.lock"
-flock 9
+hold_build_lock
 
 # JUCE builds its helper tool in a build of its own, which cmake refuses to reuse once the folder
 # points at another JUCE tree (a new patch set): that helper build starts over.
@@ -16,6 +14,7 @@ if [ -f "$juce_tools/CMakeCache.txt" ] && ! grep -qxF "CMAKE_HOME_DIRECTORY:INTE
     rm -rf "$juce_tools"
 fi
 
+# shellcheck disable=SC2086 # BREVALON_CMAKE_ARGS holds several arguments
 cmake -S "$BREVALON_ROOT" -B "$BREVALON_BUILD_DIR" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release -DBREVALON_JUCE_DIR="$juce_dir" ${BREVALON_CMAKE_ARGS:-} >/dev/null \
     || step_failed "configure" "cmake could not configure $BREVALON_BUILD_DIR"

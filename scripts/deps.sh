@@ -6,8 +6,11 @@
 # Takes no options; prints the patched JUCE folder, which every build uses, on the last line of
 # stdout (scripts/build.sh reads it).
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/archive.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib/patched-copy.sh"
 
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+ROOT="$BREVALON_ROOT"
 CACHE_ROOT="${BREVALON_CACHE:-$HOME/.cache/brevalon}"
 JUCE_VERSION="8.0.6+ds-2"
 JUCE_DIR="$CACHE_ROOT/juce-$JUCE_VERSION"
@@ -21,24 +24,7 @@ PACKAGES=(build-essential cmake ninja-build ccache pkg-config dpkg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox clang clang-format libclang-rt-14-dev
     libebur128-dev lv2-dev sordi python3 fonts-dejavu-core ardour audacity sox gdb
-    g++-mingw-w64-x86-64-posix wine wine64 nsis x11-apps x11-utils ladspa-sdk)
-
-install_packages() {
-    local missing=()
-    for p in "${PACKAGES[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    say "installing ${missing[*]}"
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq >&2 || fail "apt-get update" "could not refresh the package lists"
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >&2 \
-        || fail "install packages" "apt-get could not install: ${missing[*]}"
-}
-
-source "$(dirname "${BASH_SOURCE[0]}")/archive.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/patched-copy.sh"
+    g++-mingw-w64-x86-64-posix wine wine64 nsis x11-apps x11-utils ladspa-sdk shellcheck)
 
 fetch_juce() {
     if [ -f "$JUCE_DIR/.brevalon-ready" ]; then
@@ -52,6 +38,7 @@ fetch_juce() {
     (cd "$work/src" && apt-get "${PRIVATE_APT_OPTS[@]}" source --download-only "juce=$JUCE_VERSION" >&2) \
         || fail "fetch JUCE" "apt-get source juce=$JUCE_VERSION failed"
     local dsc
+    # shellcheck disable=SC2012 # Debian's file names are plain
     dsc=$(ls "$work/src"/juce_*.dsc | head -n 1)
     [ -n "$dsc" ] || fail "fetch JUCE" "no .dsc downloaded"
     rm -rf "$work/tree"
@@ -77,7 +64,7 @@ patch_juce() {
     patched_copy "$JUCE_DIR" "$PATCHED_JUCE_DIR" "$digest" "${patches[@]}"
 }
 
-install_packages
+install_missing_packages "install packages" "${PACKAGES[@]}"
 mkdir -p "$CACHE_ROOT"
 fetch_juce
 patch_juce

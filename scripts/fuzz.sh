@@ -5,7 +5,7 @@
 # size cap, and any input that takes over a second counts as a failure (each must be decided in
 # milliseconds). BREVALON_FUZZ_SECONDS sets the time per target (default 30).
 set -euo pipefail
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/common.sh"
 
 fuzz_build="$BREVALON_SANITIZER_BUILD_DIR"
 seconds="${BREVALON_FUZZ_SECONDS:-30}"

@@ -4,7 +4,7 @@
 #   bash scripts/pictures.sh -- OPTIONS...   one picture; OPTIONS as for brevalon-picture --help
 #                                            (e.g. -- --out /tmp/p.png --size 900x546 --set mode=Soft --power off)
 set -euo pipefail
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/common.sh"
 
 bash "$BREVALON_ROOT/scripts/build.sh" brevalon-picture
 tool="$BREVALON_BUILD_DIR/tools/picture/brevalon-picture"

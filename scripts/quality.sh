@@ -10,8 +10,7 @@
 # When the plug-in has a truePeak parameter and no --set names it, the tables come twice: as set
 # and with truePeak=On. Exit status 1 only when a render or the tool fails, never for a figure.
 set -euo pipefail
-# shellcheck source=common.sh source-path=SCRIPTDIR disable=SC1091 # followed with -x
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/common.sh"
 
 PACKAGES=(python3-numpy python3-scipy)
 install_missing_packages "install packages" "${PACKAGES[@]}"

@@ -4,11 +4,9 @@
 # installed VST3 with brevalon-render and prints the report, the rendered file, the plot and the
 # pictures of the editor. Last it cross-builds the Windows x64 VST3 and zips it for Windows users.
 set -euo pipefail
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/common.sh"
 
 bash "$BREVALON_ROOT/scripts/build.sh" Brevalon_VST3 Brevalon_LV2 Brevalon_Standalone brevalon-probe brevalon-render brevalon-picture
-
-artefacts="$BREVALON_BUILD_DIR/Brevalon_artefacts/Release"
 
 # Copies beside the target first, then swaps, so a failed copy never leaves a half bundle installed.
 install_bundle() {
@@ -19,13 +17,13 @@ install_bundle() {
     mkdir -p "$dest" || step_failed "$step" "cannot create $dest"
     rm -rf "$dest/.$name.partial"
     cp -r "$bundle" "$dest/.$name.partial" || step_failed "$step" "copy into $dest failed"
-    rm -rf "$dest/$name"
+    rm -rf "${dest:?}/$name"
     mv "$dest/.$name.partial" "$dest/$name" || step_failed "$step" "could not move the bundle into place"
     echo "Installed:    $dest/$name"
 }
 
-install_bundle "$artefacts/VST3/Brevalon.vst3" "$HOME/.vst3" "install VST3"
-install_bundle "$artefacts/LV2/Brevalon.lv2" "$HOME/.lv2" "install LV2"
+install_bundle "$(bundle_path VST3)" "$HOME/.vst3" "install VST3"
+install_bundle "$(bundle_path LV2)" "$HOME/.lv2" "install LV2"
 
 echo
 "$BREVALON_BUILD_DIR/tools/brevalon-probe" "$HOME/.vst3/Brevalon.vst3" || step_failed "host the installed VST3"

@@ -4,7 +4,7 @@
 # runs: fuzzing, the hosted VST3 module under AddressSanitizer (in the fuzzers' build) and the
 # concurrency tests under ThreadSanitizer.
 set -euo pipefail
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/common.sh"
 
 bash "$BREVALON_ROOT/scripts/build.sh"
 # The Windows build, whose tests (ctest label windows) run it under Wine.
@@ -12,6 +12,7 @@ bash "$BREVALON_ROOT/scripts/windows/build.sh"
 bash "$BREVALON_ROOT/scripts/conformance/build-tools.sh" || step_failed "conformance tools" "the validator or pluginval did not build (see above)"
 
 mkdir -p "$BREVALON_BUILD_DIR/test-home"
+# shellcheck disable=SC2016 # the inner shell expands them
 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     openbox >/dev/null 2>&1 &
     wm=$!

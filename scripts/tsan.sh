@@ -5,7 +5,7 @@
 # and an audio thread runs blocks with automation. Any report from the sanitiser fails the run.
 # BREVALON_RACE_SECONDS sets how long each race runs (default 10).
 set -euo pipefail
-source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/lib/common.sh"
 
 tsan_build="$BREVALON_ROOT/build-tsan"
 seconds="${BREVALON_RACE_SECONDS:-10}"

@@ -3,7 +3,7 @@
 // the host's state blob and open the plug-in's editor in a window, so the same checks can be run
 // against builds for different platforms and their outputs compared line by line.
 
-#include "MessagePump.h"
+#include "render/MessagePump.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

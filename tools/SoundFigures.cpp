@@ -7,7 +7,7 @@
 #include "core/BrevalonAudioProcessor.h"
 #include "dsp/TransferCurve.h"
 
-#include "support/ExactHighPass.h"
+#include "reference/ExactHighPass.h"
 
 #include <cmath>
 #include <cstdio>

@@ -14,8 +14,7 @@
 # Only the tools' own targets are built, one build at a time under the machine's build lock.
 # Takes no options. BREVALON_THIRD_PARTY names another third-party folder.
 set -euo pipefail
-# shellcheck source=../common.sh source-path=SCRIPTDIR
-source "$(dirname "$0")/../common.sh"
+source "$(dirname "$0")/../lib/common.sh"
 
 THIRD_PARTY="${BREVALON_THIRD_PARTY:-/work/shared/third_party}"
 CACHE_ROOT="${BREVALON_CACHE:-$HOME/.cache/brevalon}"
@@ -71,8 +70,7 @@ build_tool() {
     [ -f "$dir/.brevalon-ready" ] && [ -x "$built" ] && return 0
     # One build at a time on this machine; the lock is let go between tools, so a build waiting
     # meanwhile does not wait for all four. Another checkout may have built the tool meanwhile.
-    exec 9> "${TMPDIR:-/tmp}/brevalon-build.lock"
-    flock 9
+    hold_build_lock
     if [ ! -f "$dir/.brevalon-ready" ] || [ ! -x "$built" ]; then
         say "building $name (log: $OUT/$name.log)"
         local start=$SECONDS
@@ -83,7 +81,7 @@ build_tool() {
         touch "$dir/.brevalon-ready"
         say "$name built in $((SECONDS - start)) s"
     fi
-    flock -u 9
+    release_build_lock
 }
 
 sdk_options=(-DSMTG_ENABLE_VSTGUI_SUPPORT=OFF -DSMTG_ENABLE_VST3_PLUGIN_EXAMPLES=OFF

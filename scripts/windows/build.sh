@@ -4,14 +4,12 @@
 # moduleinfo.json with JUCE's helper under Wine, and packages the bundle into build/dist: a zip, a
 # setup program and the module's debug symbols (scripts/windows/package.sh).
 set -euo pipefail
-source "$(dirname "$0")/../common.sh"
+source "$(dirname "$0")/../lib/common.sh"
 
 win_deps=$(bash "$BREVALON_ROOT/scripts/windows/deps.sh" | tail -n 1) || step_failed "Windows dependencies"
 WINDOWS_BUILD="$BREVALON_BUILD_DIR/windows"
 
-# One build at a time on this machine: parallel builds would fight over two cores.
-exec 9> "${TMPDIR:-/tmp}/brevalon-build.lock"
-flock 9
+hold_build_lock
 
 cmake -S "$BREVALON_ROOT" -B "$WINDOWS_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$BREVALON_ROOT/cmake/MinGW64Toolchain.cmake" -DBREVALON_WINDOWS_DEPS="$win_deps" \
@@ -25,7 +23,7 @@ cmake --build "$WINDOWS_BUILD" -j 2 "${args[@]}" || step_failed "build Windows" 
 
 # moduleinfo.json lets hosts list the plug-in without loading it; JUCE's helper loads the module
 # to write it, so it runs under Wine, and only when the module changed.
-bundle="$WINDOWS_BUILD/Brevalon_artefacts/Release/VST3/Brevalon.vst3"
+bundle=$(bundle_path VST3 "$WINDOWS_BUILD")
 manifest="$bundle/Contents/Resources/moduleinfo.json"
 if [ ! -f "$manifest" ] || [ "$bundle/Contents/x86_64-win/Brevalon.vst3" -nt "$manifest" ]; then
     bash "$BREVALON_ROOT/tests/windows/wine_prefix.sh" "$WINDOWS_BUILD" >/dev/null || step_failed "Wine prefix"

@@ -7,6 +7,8 @@
 #   prefix/  zlib, libpng, libjpeg-turbo and libebur128 cross-built from trixie's upstream tarballs
 # The Linux build's JUCE tree is only read. Idempotent: a warm machine returns at once; a changed
 # patch set rebuilds the JUCE copy.
+# Debian's package and tarball names are plain, so ls picks the first of a pattern's matches.
+# shellcheck disable=SC2012
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -18,8 +20,8 @@ SOURCE_PACKAGES=(zlib libpng1.6 libjpeg-turbo libebur128)
 
 fail() { echo "windows deps: step '$1' failed: $2" >&2; exit 1; }
 say() { echo "windows deps: $*" >&2; }
-source "$ROOT/scripts/archive.sh"
-source "$ROOT/scripts/patched-copy.sh"
+source "$ROOT/scripts/lib/archive.sh"
+source "$ROOT/scripts/lib/patched-copy.sh"
 
 juce_dir=$(bash "$ROOT/scripts/deps.sh" | tail -n 1) || fail "dependencies" "scripts/deps.sh failed"
 mkdir -p "$WIN_ROOT"
@@ -91,14 +93,14 @@ cmake_library() {
     cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release $(toolchain_args) \
         -DCMAKE_INSTALL_PREFIX="$WIN_ROOT/prefix" -DCMAKE_INSTALL_LIBDIR="$WIN_ROOT/prefix/lib" -DCMAKE_INSTALL_INCLUDEDIR="$WIN_ROOT/prefix/include" "$@" >"$build.log" 2>&1 \
         || fail "configure $name" "see $build.log"
-    cmake --build "$build" -j 2 >>"$build.log" 2>&1 && cmake --install "$build" >>"$build.log" 2>&1 \
+    { cmake --build "$build" -j 2 >>"$build.log" 2>&1 && cmake --install "$build" >>"$build.log" 2>&1; } \
         || fail "build $name" "see $build.log"
 }
 
 build_libraries() {
     local stamp="$WIN_ROOT/prefix/.brevalon-ready"
     local wanted
-    wanted=$(ls "$WIN_ROOT"/downloads/*.orig.tar.* | xargs -n1 basename | sort | tr '\n' ' ')
+    wanted=$(basename -a "$WIN_ROOT"/downloads/*.orig.tar.* | sort | tr '\n' ' ')
     [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ] && return 0
     say "cross-building ${SOURCE_PACKAGES[*]}"
     rm -rf "$WIN_ROOT/prefix" "$WIN_ROOT/lib-src" "$WIN_ROOT/lib-build"
@@ -127,6 +129,7 @@ build_libraries() {
     cp "$zlib_src/zlib.h" "$zlib_src/zconf.h" "$WIN_ROOT/prefix/include/"
     local zlib_version
     zlib_version=$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$zlib_src/zlib.h")
+    # shellcheck disable=SC2016 # pkg-config's own variables, written as they are
     printf 'prefix=%s\nlibdir=${prefix}/lib\nincludedir=${prefix}/include\n\nName: zlib\nDescription: zlib compression library\nVersion: %s\nLibs: -L${libdir} -lz\nCflags: -I${includedir}\n' \
         "$WIN_ROOT/prefix" "$zlib_version" > "$WIN_ROOT/prefix/lib/pkgconfig/zlib.pc"
 

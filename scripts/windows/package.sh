@@ -7,7 +7,7 @@
 # and Brevalon-<version>-windows-x64-symbols/Brevalon.vst3.debug; prints one line for each of the
 # first two.
 set -euo pipefail
-source "$(dirname "$0")/../common.sh"
+source "$(dirname "$0")/../lib/common.sh"
 WINDOWS_BUILD=$1
 DIST_DIR=$2
 
@@ -16,7 +16,7 @@ maker=$(sed -n 's/^ *COMPANY_NAME "\(.*\)"$/\1/p' "$BREVALON_ROOT/cmake/Brevalon
 { [ -n "$version" ] && [ -n "$maker" ]; } || step_failed "read the version and maker" "CMakeLists.txt or cmake/BrevalonPlugin.cmake changed form"
 command -v makensis >/dev/null || step_failed "find makensis" "install Debian's nsis (scripts/deps.sh does)"
 
-bundle="$WINDOWS_BUILD/Brevalon_artefacts/Release/VST3/Brevalon.vst3"
+bundle=$(bundle_path VST3 "$WINDOWS_BUILD")
 module_path="Contents/x86_64-win/Brevalon.vst3"
 [ -f "$bundle/$module_path" ] || step_failed "find the Windows bundle" "no $bundle/$module_path"
 stage="$WINDOWS_BUILD/package/Brevalon.vst3"

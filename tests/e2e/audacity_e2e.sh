@@ -29,8 +29,7 @@
 # xvfb-run with openbox when DISPLAY is unset.
 # Usage: audacity_e2e.sh BREVALON_RENDER LV2_BUNDLE WORK_FOLDER
 set -euo pipefail
-# shellcheck source-path=SCRIPTDIR source=../../scripts/common.sh
-source "$(dirname "$0")/../../scripts/common.sh"
+source "$(dirname "$0")/../../scripts/lib/common.sh"
 
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "audacity_e2e: $*" >&2; exit 1; }

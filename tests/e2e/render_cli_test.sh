@@ -4,6 +4,8 @@
 # warning, the true-peak limit, several inputs with a bad one among them, and the LV2 bundle named
 # on the command line even with a copy of the plug-in installed.
 # Usage: render_cli_test.sh BREVALON_RENDER WORK_FOLDER [LV2_BUNDLE]
+# The folders this test lists hold only the files it names, so ls lists them plainly.
+# shellcheck disable=SC2012
 set -uo pipefail
 
 render=$1
@@ -96,7 +98,7 @@ cmp -s again.wav keep.wav || fail "a failed render changed the existing output"
 "$render" -o loud.wav --max-true-peak -3 > loud.txt 2> loud.err
 status=$?
 [ "$status" -eq 3 ] || fail "a true peak over the limit exited $status, expected 3"
-[ "$(wc -l < loud.err)" -eq 1 ] && grep -q "exceeds --max-true-peak -3.00 dBTP" loud.err || fail "the true-peak complaint is missing: $(cat loud.err)"
+{ [ "$(wc -l < loud.err)" -eq 1 ] && grep -q "exceeds --max-true-peak -3.00 dBTP" loud.err; } || fail "the true-peak complaint is missing: $(cat loud.err)"
 grep -q "True-peak limit  -3.00 dBTP: EXCEEDED" loud.txt || fail "the report does not show the exceeded limit"
 [ -f loud.wav ] || fail "the render over the true-peak limit was not kept"
 "$render" -o loud.wav --max-true-peak 0 > /dev/null 2> loud.err || fail "a true peak within the limit failed: $(cat loud.err)"
@@ -110,9 +112,9 @@ cp again.wav batch/c.wav
 "$render" batch -o rendered/ --target-lufs -12 > table.txt 2> batch.err
 status=$?
 [ "$status" -eq 1 ] || fail "a batch with a bad file exited $status, expected 1"
-[ "$(wc -l < batch.err)" -eq 1 ] && grep -q "^brevalon-render: batch/b.wav: cannot read" batch.err || fail "the bad file was not reported on one line: $(cat batch.err)"
+{ [ "$(wc -l < batch.err)" -eq 1 ] && grep -q "^brevalon-render: batch/b.wav: cannot read" batch.err; } || fail "the bad file was not reported on one line: $(cat batch.err)"
 [ "$(ls rendered | tr '\n' ' ')" = "a-brevalon.wav c-brevalon.wav " ] || fail "the batch wrote: $(ls rendered)"
-grep -q "2 of 3 rendered, 1 failed" table.txt && grep -q "FAILED: cannot read" table.txt || fail "the summary table is incomplete: $(cat table.txt)"
+{ grep -q "2 of 3 rendered, 1 failed" table.txt && grep -q "FAILED: cannot read" table.txt; } || fail "the summary table is incomplete: $(cat table.txt)"
 "$render" batch/a.wav batch/c.wav -o rendered/ --json > batch.json 2> batch.err || fail "a clean batch failed: $(cat batch.err)"
 python3 -c '
 import json, sys
@@ -137,7 +139,7 @@ if [ -n "$lv2_bundle" ]; then
     grep -q "Processor     $lv2_bundle (LV2)" lv2.txt || fail "the report does not name the bundle rendered: $(grep Processor lv2.txt)"
     # And the installed copy, when named, is what loads: here it fails, and says so.
     HOME="$fake_home" "$render" --plugin "$fake_home/.lv2/Brevalon.lv2" -o lv2-installed.wav > /dev/null 2> lv2.err
-    [ $? -eq 1 ] && [ ! -f lv2-installed.wav ] || fail "the broken installed copy rendered"
+    { [ $? -eq 1 ] && [ ! -f lv2-installed.wav ]; } || fail "the broken installed copy rendered"
     rm -rf "$fake_home" lv2.wav lv2.txt lv2.err
 fi
 

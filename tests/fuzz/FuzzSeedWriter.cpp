@@ -1,6 +1,6 @@
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "tests/fuzz/FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 #include "ui/shell/SettingsStore.h"
 
 #include <iostream>

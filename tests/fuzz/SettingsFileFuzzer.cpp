@@ -1,5 +1,5 @@
+#include "fuzz/FuzzSupport.h"
 #include "state/StateXml.h"
-#include "tests/fuzz/FuzzSupport.h"
 #include "ui/shell/SettingsStore.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "core/BrevalonAudioProcessor.h"
+#include "fuzz/FuzzSupport.h"
 #include "state/StateBlob.h"
 #include "state/StateXml.h"
-#include "tests/fuzz/FuzzSupport.h"
 
 #include <algorithm>
 #include <cstddef>

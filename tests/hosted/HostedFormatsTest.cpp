@@ -2,12 +2,12 @@
 // them, checked against the in-process processor: identity, parameters, layouts, latency, audio,
 // bypass and state.
 
-#include "DemoSignal.h"
-#include "MessagePump.h"
-#include "OfflineRenderer.h"
-#include "ParameterSettings.h"
-#include "PluginLoader.h"
-#include "RenderJob.h"
+#include "render/DemoSignal.h"
+#include "render/MessagePump.h"
+#include "render/OfflineRenderer.h"
+#include "render/ParameterSettings.h"
+#include "render/PluginLoader.h"
+#include "render/RenderJob.h"
 
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"

@@ -1,5 +1,5 @@
+#include "reference/ExactHighPass.h"
 #include "support/DspTestSupport.h"
-#include "support/ExactHighPass.h"
 
 #include "dsp/TransferCurve.h"
 

@@ -23,7 +23,7 @@ done
 # DLLs that every Windows 10 and 11 installation carries.
 system_dlls="advapi32 comctl32 comdlg32 d2d1 d3d11 dbghelp dcomp dwmapi dwrite dxgi gdi32 imm32 kernel32
     msvcrt ole32 oleaut32 rpcrt4 shell32 shlwapi user32 version wininet winmm ws2_32"
-imports=$(sed -n 's/^\tDLL Name: //p' <<<"$dump" | tr 'A-Z' 'a-z' | sed 's/\.dll$//' | sort -u)
+imports=$(sed -n 's/^\tDLL Name: //p' <<<"$dump" | tr '[:upper:]' '[:lower:]' | sed 's/\.dll$//' | sort -u)
 [ -n "$imports" ] || { echo "no import table found" >&2; exit 1; }
 for dll in $imports; do
     if grep -qw "$dll" <<<"$system_dlls" || [[ $dll == api-ms-win-* ]]; then

@@ -1,8 +1,10 @@
+# shellcheck shell=bash
 # Sourced by the Windows tests: a Wine prefix of their own inside the build folder, and the
 # conversions between this machine's paths and the paths the Windows programs see.
 # Expects WINDOWS_BUILD (the cross build folder) to be set.
 
-export WINEPREFIX="$(realpath -m "$WINDOWS_BUILD")/wine-prefix"
+WINEPREFIX="$(realpath -m "$WINDOWS_BUILD")/wine-prefix"
+export WINEPREFIX
 export WINEARCH=win64
 export WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs .NET or an HTML engine, and Wine would offer to download them.

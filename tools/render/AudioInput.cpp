@@ -1,4 +1,4 @@
-#include "AudioInput.h"
+#include "render/AudioInput.h"
 
 #include <limits>
 

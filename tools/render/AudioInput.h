@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DemoSignal.h"
+#include "render/DemoSignal.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,4 +1,4 @@
-#include "BackgroundMeters.h"
+#include "render/BackgroundMeters.h"
 
 BackgroundMeters::BackgroundMeters (int numChannels, double sampleRate) :
     inputMeter (numChannels, sampleRate),

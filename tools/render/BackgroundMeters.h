@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoudnessMeter.h"
+#include "render/LoudnessMeter.h"
 
 #include <condition_variable>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "LoudnessMeter.h"
+#include "render/LoudnessMeter.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "LoudnessTargetSearch.h"
+#include "render/LoudnessTargetSearch.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "MeasuredTransferCurve.h"
+#include "render/MeasuredTransferCurve.h"
 
-#include "OfflineRenderer.h"
+#include "render/OfflineRenderer.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "MessagePump.h"
+#include "render/MessagePump.h"
 
 #include <juce_events/juce_events.h>
 

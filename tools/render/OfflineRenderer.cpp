@@ -1,6 +1,6 @@
-#include "OfflineRenderer.h"
+#include "render/OfflineRenderer.h"
 
-#include "MessagePump.h"
+#include "render/MessagePump.h"
 
 #include <chrono>
 #include <cmath>

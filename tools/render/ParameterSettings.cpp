@@ -1,4 +1,4 @@
-#include "ParameterSettings.h"
+#include "render/ParameterSettings.h"
 
 #include "common/Parameters.h"
 #include "state/PresetLibrary.h"

@@ -1,4 +1,4 @@
-#include "PluginLoader.h"
+#include "render/PluginLoader.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "RenderBatch.h"
+#include "render/RenderBatch.h"
 
-#include "ProgressBar.h"
+#include "render/ProgressBar.h"
 
 #include <cmath>
 

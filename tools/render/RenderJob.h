@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RenderOptions.h"
-#include "RenderReport.h"
+#include "render/RenderOptions.h"
+#include "render/RenderReport.h"
 
 #include <functional>
 

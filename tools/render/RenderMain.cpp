@@ -2,7 +2,7 @@
 // loudness and loudness range before and after. Exit status: 0 done, 1 a render failed, 2 a bad
 // command line, 3 rendered but a true peak above --max-true-peak.
 
-#include "RenderBatch.h"
+#include "render/RenderBatch.h"
 
 #include <juce_events/juce_events.h>
 

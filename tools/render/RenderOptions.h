@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DemoSignal.h"
+#include "render/DemoSignal.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,4 +1,4 @@
-#include "RenderPlot.h"
+#include "render/RenderPlot.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MeasuredTransferCurve.h"
+#include "render/MeasuredTransferCurve.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,4 +1,4 @@
-#include "RenderReport.h"
+#include "render/RenderReport.h"
 
 #include <cmath>
 

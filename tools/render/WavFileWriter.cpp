@@ -1,4 +1,4 @@
-#include "WavFileWriter.h"
+#include "render/WavFileWriter.h"
 
 namespace
 {

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the dependency scripts: a copy of a source tree with patches applied, kept outside the
 # repository.
 

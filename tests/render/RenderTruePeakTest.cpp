@@ -2,9 +2,9 @@
 // BS.1770 meter: drum hits are the material whose short, deep gain reductions show whether the
 // limiter's gain stays flat over every sample a peak's interpolation reads.
 
-#include "DemoSignal.h"
-#include "LoudnessMeter.h"
-#include "OfflineRenderer.h"
+#include "render/DemoSignal.h"
+#include "render/LoudnessMeter.h"
+#include "render/OfflineRenderer.h"
 
 #include "core/BrevalonAudioProcessor.h"
 

@@ -1,7 +1,7 @@
 // brevalon-render's --preset-file: read with the plug-in's own preset reader, so it accepts and
 // refuses exactly what a preset load in the plug-in does, and hostile files fail quickly.
 
-#include "ParameterSettings.h"
+#include "render/ParameterSettings.h"
 
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"

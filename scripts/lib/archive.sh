@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the dependency scripts: the Debian archive address and a private apt configuration that
 # reads one suite without touching the machine's own package lists.
 

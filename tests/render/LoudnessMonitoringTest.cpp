@@ -1,9 +1,9 @@
 // The editor's loudness read-outs and the level-matching gain, through the processor on the
 // built-in demos and on pink noise, measured against the render tool's own BS.1770 meter.
 
-#include "DemoSignal.h"
-#include "LoudnessMeter.h"
-#include "OfflineRenderer.h"
+#include "render/DemoSignal.h"
+#include "render/LoudnessMeter.h"
+#include "render/OfflineRenderer.h"
 
 #include "core/BrevalonAudioProcessor.h"
 #include "support/DspTestSupport.h"
