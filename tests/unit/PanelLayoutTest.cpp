@@ -96,6 +96,7 @@ TEST (PanelLayout, ShapeReadoutTakesClicksWhereItOverlapsItsKnob)
     BrevalonAudioProcessor processor;
     ControlPanel panel { processor };
     panel.setSize (1200, 728);
+    panel.setVisible (true); // a hidden component finds nothing under a point
     auto& shape = panel.getKnob (ControlPanel::shapeKnob);
 
     const auto overlap = shape.getSlider().getBounds().getIntersection (shape.getValueLabel().getBounds());

@@ -168,8 +168,10 @@ private:
     BrevalonAudioProcessor& processor;
     const PanelPalette palette;
 
-    RotaryKnobLookAndFeel knobLookAndFeel { *this };
-    SegmentedButtonLookAndFeel segmentLookAndFeel { *this };
+    RotaryKnobLookAndFeel knobLookAndFeel { [this]
+                                            { return getStyle(); } };
+    SegmentedButtonLookAndFeel segmentLookAndFeel { [this]
+                                                    { return getStyle(); } };
 
     std::array<Knob, numKnobs> knobs;
     std::array<juce::TextButton, numModeButtons> modeButtons;

@@ -1,7 +1,5 @@
 #include "ui/panel/RotaryKnobLookAndFeel.h"
 
-#include "ui/panel/ControlPanel.h"
-
 namespace
 {
 constexpr float startAngle = 1.2f * juce::MathConstants<float>::pi;
@@ -14,8 +12,9 @@ const juce::PathStrokeType::EndCapStyle caps = juce::PathStrokeType::rounded;
 
 void RotaryKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float, float, juce::Slider&)
 {
-    const auto& panelColours = owner->getPalette();
-    const auto shownOn = owner->isPowerOnShown();
+    const auto owner = style();
+    const auto& panelColours = *owner.palette;
+    const auto shownOn = owner.powerOn;
 
     const auto fw = static_cast<float> (width);
     const auto fh = static_cast<float> (height);
@@ -66,5 +65,5 @@ void RotaryKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, i
     g.fillPath (pointer, juce::AffineTransform::rotation (angle).translated (cx, cy));
 
     g.setColour (juce::Colour (0x59000000));
-    g.drawEllipse (body, owner->scaledThickness (0.0014f));
+    g.drawEllipse (body, owner.scaledThickness (0.0014f));
 }

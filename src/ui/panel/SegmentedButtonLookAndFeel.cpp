@@ -1,11 +1,10 @@
 #include "ui/panel/SegmentedButtonLookAndFeel.h"
 
-#include "ui/panel/ControlPanel.h"
-
 void SegmentedButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool isHighlighted, bool isDown)
 {
-    const auto& panelColours = owner->getPalette();
-    const auto lit = owner->isPowerOnShown() && button.getToggleState();
+    const auto owner = style();
+    const auto& panelColours = *owner.palette;
+    const auto lit = owner.powerOn && button.getToggleState();
     const auto on = button.getToggleState();
 
     const auto w = static_cast<float> (button.getWidth());
@@ -20,15 +19,16 @@ void SegmentedButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::
     g.fillRoundedRectangle (shape, corner);
 
     g.setColour (lit ? panelColours.accentColour : panelColours.sectionOutlineColour);
-    g.drawRoundedRectangle (shape, corner, owner->scaledThickness (lit ? 0.0017f : 0.0014f));
+    g.drawRoundedRectangle (shape, corner, owner.scaledThickness (lit ? 0.0017f : 0.0014f));
 }
 
 void SegmentedButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    const auto& panelColours = owner->getPalette();
+    const auto owner = style();
+    const auto& panelColours = *owner.palette;
     const auto on = button.getToggleState();
 
-    g.setColour (owner->isPowerOnShown() && on ? panelColours.accentColour.brighter (0.12f) : panelColours.dimTextColour);
-    g.setFont (juce::Font (juce::FontOptions (owner->scaledThickness (0.013f), on ? juce::Font::bold : juce::Font::plain)));
+    g.setColour (owner.powerOn && on ? panelColours.accentColour.brighter (0.12f) : panelColours.dimTextColour);
+    g.setFont (juce::Font (juce::FontOptions (owner.scaledThickness (0.013f), on ? juce::Font::bold : juce::Font::plain)));
     g.drawFittedText (button.getButtonText(), 0, 0, button.getWidth(), button.getHeight(), juce::Justification::centred, 1);
 }
