@@ -11,7 +11,12 @@ if [ -f "$WINEPREFIX/system.reg" ] && [ -d "$(wine_appdata)" ]; then
 fi
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
-timeout 300 wineboot --init
-timeout 120 wineserver --wait
-[ -d "$(wine_appdata)" ] || { echo "wine_prefix: no AppData folder in the new prefix" >&2; exit 1; }
+# Wine reports its own first-run housekeeping on stderr; it is kept in a log and shown only when
+# the prefix does not come up.
+log="$WINDOWS_BUILD/wine-prefix.log"
+if ! { timeout 300 wineboot --init && timeout 120 wineserver --wait; } >"$log" 2>&1 || [ ! -d "$(wine_appdata)" ]; then
+    cat "$log" >&2
+    echo "wine_prefix: no AppData folder in the new prefix" >&2
+    exit 1
+fi
 echo "Wine prefix created: $WINEPREFIX ($(wine --version))"
