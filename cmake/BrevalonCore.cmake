@@ -17,13 +17,39 @@ target_compile_definitions(brevalon_core PUBLIC
     BREVALON_VERSION_STRING="${PROJECT_VERSION}")
 
 set(BREVALON_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
-    -Wconversion -Wsign-conversion -Wunused -Wcast-align -Wnull-dereference -Werror)
+    -Wconversion -Wsign-conversion -Wunused -Wcast-align -Wnull-dereference -Winvalid-pch -Werror)
+
+# JUCE's module headers are most of what one of our sources costs to compile (about 7 of its 8
+# seconds); they are parsed once per build into brevalon_core's precompiled header, which our other
+# targets reuse. The plug-in's entry point is left out: the plug-in's own macros
+# (JucePlugin_*) reach JUCE's headers, so it could not use a header compiled without them.
+set(BREVALON_PRECOMPILED_HEADERS
+    <juce_audio_processors/juce_audio_processors.h>
+    <juce_audio_utils/juce_audio_utils.h>
+    <juce_dsp/juce_dsp.h>
+    <juce_gui_extra/juce_gui_extra.h>)
 
 function(brevalon_own_code target)
     target_compile_options(${target} PRIVATE ${BREVALON_WARNING_FLAGS})
     set_target_properties(${target} PROPERTIES
         VISIBILITY_INLINES_HIDDEN TRUE
         CXX_VISIBILITY_PRESET hidden)
+    if(target STREQUAL "brevalon_core")
+        target_precompile_headers(${target} PRIVATE ${BREVALON_PRECOMPILED_HEADERS})
+        return()
+    endif()
+    # Only sources compiled with the library's definitions (its version macro) can take its header:
+    # targets that link it, directly or through the render tool's library, called after linking.
+    get_target_property(libraries ${target} LINK_LIBRARIES)
+    if(NOT target STREQUAL "Brevalon" AND ("brevalon_core" IN_LIST libraries OR "brevalon_render" IN_LIST libraries))
+        target_precompile_headers(${target} REUSE_FROM brevalon_core)
+        # The header is compiled as the library's code is (-fPIC); a compiler takes it only into
+        # sources compiled alike, so executables compile so too (they still link as -pie).
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "EXECUTABLE" AND NOT WIN32)
+            target_compile_options(${target} PRIVATE -fPIC)
+        endif()
+    endif()
 endfunction()
 
 brevalon_own_code(brevalon_core)
@@ -40,4 +66,7 @@ set(BREVALON_AVX2_OPTIONS -mavx2 -mfma -ffp-contract=off)
 if(MINGW)
     list(APPEND BREVALON_AVX2_OPTIONS -Wa,-muse-unaligned-vector-move)
 endif()
-set_source_files_properties("${CMAKE_SOURCE_DIR}/src/dsp/HalfBandKernelsAvx2.cpp" PROPERTIES COMPILE_OPTIONS "${BREVALON_AVX2_OPTIONS}")
+# The kernels include no JUCE header, and a header precompiled without AVX2 would not fit them.
+set_source_files_properties("${CMAKE_SOURCE_DIR}/src/dsp/HalfBandKernelsAvx2.cpp" PROPERTIES
+    COMPILE_OPTIONS "${BREVALON_AVX2_OPTIONS}"
+    SKIP_PRECOMPILE_HEADERS ON)

@@ -10,9 +10,11 @@ target_link_libraries(brevalon_juce
         juce::juce_audio_formats
         juce::juce_audio_devices
         juce::juce_dsp
-        juce::juce_gui_extra
-    PUBLIC
-        juce::juce_recommended_config_flags)
+        juce::juce_gui_extra)
+# JUCE's recommended flags would put -O3 back into the sanitiser builds (CMakeLists.txt).
+if(NOT BREVALON_SANITIZER_BUILD)
+    target_link_libraries(brevalon_juce PUBLIC juce::juce_recommended_config_flags)
+endif()
 
 target_compile_definitions(brevalon_juce
     PUBLIC
@@ -57,3 +59,20 @@ set_target_properties(brevalon_juce PROPERTIES
 # The plug-in client module would otherwise drag every JUCE module into the plug-in target a second
 # time; the wrapper only needs the headers and definitions that brevalon_juce already exports.
 set_property(TARGET juce_audio_plugin_client PROPERTY INTERFACE_LINK_LIBRARIES "")
+
+# The fuzzers parse state, presets and settings and never draw: JUCE's drawing and device modules
+# keep AddressSanitizer there but not libFuzzer's coverage or the undefined-behaviour checks, which
+# made them most of the sanitiser build's time (the GUI module alone took four of its minutes).
+if(BREVALON_BUILD_FUZZERS)
+    set(drawing_sources
+        juce_gui_basics/juce_gui_basics.cpp
+        juce_gui_extra/juce_gui_extra.cpp
+        juce_graphics/juce_graphics.cpp
+        juce_graphics/juce_graphics_Harfbuzz.cpp
+        juce_graphics/juce_graphics_Sheenbidi.c
+        juce_audio_utils/juce_audio_utils.cpp
+        juce_audio_devices/juce_audio_devices.cpp)
+    list(TRANSFORM drawing_sources PREPEND "${BREVALON_JUCE_DIR}/modules/")
+    set_source_files_properties(${drawing_sources} TARGET_DIRECTORY brevalon_juce PROPERTIES
+        COMPILE_OPTIONS "-fno-sanitize=undefined,fuzzer-no-link")
+endif()

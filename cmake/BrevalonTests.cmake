@@ -1,14 +1,13 @@
 # GoogleTest binaries of ours. Each is TestMain plus the given sources, with tests/ on the include
 # path (so tests reach the shared helpers as "support/...") and our warnings; unless NOT_REGISTERED,
-# ctest learns its cases one by one and runs them with HOME in the build's scratch home, so no test
-# touches a user's own presets or settings.
+# ctest learns its suites after the build and runs each as one test (cmake/GTestSuites.cmake) with
+# HOME in the build's scratch home, so no test touches a user's own presets or settings.
 #
 #   brevalon_test_binary(NAME SOURCES file... [LIBRARIES lib...] [DEFINITIONS def...]
 #                        [DEPENDS target...] [LABELS label...] [NOT_REGISTERED])
 # LIBRARIES defaults to brevalon_core.
 
 find_package(GTest REQUIRED)
-include(GoogleTest)
 
 function(brevalon_test_binary name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "NOT_REGISTERED" "" "SOURCES;LIBRARIES;DEFINITIONS;DEPENDS;LABELS")
@@ -30,10 +29,27 @@ function(brevalon_test_binary name)
     target_compile_options(${name} PRIVATE -Wno-shadow)
 
     if(NOT arg_NOT_REGISTERED)
-        set(properties ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home")
-        if(arg_LABELS)
-            list(APPEND properties LABELS "${arg_LABELS}")
+        # ctest names a suite "<binary>/<Suite>" (brevalon_render_tests: "render/..."); the unit
+        # tests' binary is "unit/".
+        set(prefix "unit/")
+        if(name MATCHES "^brevalon_(.+)_tests$")
+            set(prefix "${CMAKE_MATCH_1}/")
         endif()
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+        set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+        add_custom_command(TARGET ${name} POST_BUILD
+            COMMAND "${CMAKE_COMMAND}" -D "TEST_EXECUTABLE=$<TARGET_FILE:${name}>" -D "CTEST_FILE=${ctest_file}"
+                -D "TEST_PREFIX=${prefix}" -D "TEST_HOME=${CMAKE_BINARY_DIR}/test-home"
+                -D "TEST_LABELS=${arg_LABELS}" -P "${CMAKE_SOURCE_DIR}/cmake/GTestSuites.cmake"
+            BYPRODUCTS "${ctest_file}"
+            VERBATIM)
+        # Until the binary is built its suites are unknown; ctest then reports one failing test.
+        set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+        file(WRITE "${include_file}"
+            "if(EXISTS [==[${ctest_file}]==])\n"
+            "    include([==[${ctest_file}]==])\n"
+            "else()\n"
+            "    add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])\n"
+            "endif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
     endif()
 endfunction()

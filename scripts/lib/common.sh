@@ -12,6 +12,13 @@ BREVALON_SANITIZER_BUILD_DIR="$BREVALON_ROOT/build-fuzz"
 BREVALON_SANITIZER_CMAKE_ARGS="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBREVALON_BUILD_FUZZERS=ON -DBREVALON_BUILD_TESTS=OFF -DBREVALON_BUILD_BENCHMARKS=OFF"
 export CCACHE_BASEDIR="$BREVALON_ROOT"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+# Our targets compile with a precompiled header: ccache caches those compilations only when told
+# that the header's build time and its recorded macros may differ between builds.
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+# Objects with debug information (JUCE's helper tool, the sanitiser builds) are shared between
+# build folders rather than compiled once per folder; their recorded build folder may then name
+# another checkout's, which only a debugger looking for relative paths would notice.
+export CCACHE_NOHASHDIR=1
 
 step_failed() { echo "$(basename "$0"): step '$1' failed${2:+: $2}" >&2; exit 1; }
 

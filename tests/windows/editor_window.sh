@@ -111,6 +111,11 @@ opened=$(tr -d '\r' < "$work/probe.txt" | sed -n 's/^Editor: *opened at \([0-9]*
 [ "$opened" = "${width}x${height}" ] \
     || { echo "editor: the window is ${width}x${height}, the editor ${opened}" >&2; exit 1; }
 
-"$linux_picture" --out "$work/linux.png" --what editor --size "${width}x${height}" >/dev/null
+# In a home of its own: the unit tests running beside this one put odd settings files into the
+# shared test home on purpose.
+mkdir -p "$work/picture-home"
+status=0
+HOME="$work/picture-home" "$linux_picture" --out "$work/linux.png" --what editor --size "${width}x${height}" >/dev/null || status=$?
+[ "$status" -eq 0 ] || { echo "editor: the Linux picture tool failed with status $status" >&2; exit 1; }
 python3 "$here/editor_layout.py" "$work/screen.xwd" "$x" "$y" "$work/linux.png" "$LAYOUT_TOLERANCE" "$work/windows.png"
 echo "pictures: $work/windows.png (Windows, under Wine) and $work/linux.png (Linux)"
