@@ -55,9 +55,10 @@ mkdir -p "$OUT" "$(dirname "$TOOLS_ENV")"
 # helper with debug information, which would otherwise tie its objects to the build folder.
 export CCACHE_BASEDIR="$OUT" CCACHE_NOHASHDIR=1
 launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-# pluginval compiles every JUCE module it hosts with; -O1 takes a fraction of -O3's compile time,
-# and the tools' own speed hardly counts next to the plug-in's (which is built as it ships).
-light=(-DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG")
+# pluginval compiles every JUCE module it hosts with. Unoptimised (-O0) they compile in a fraction
+# of -O3's time (30 % under -O1's); a validation run's time goes to the plug-in's own code, which is
+# built as it ships.
+light=(-DCMAKE_C_FLAGS_RELEASE="-O0 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O0 -DNDEBUG")
 
 # build_tool NAME PRODUCT FUNCTION: runs FUNCTION (which configures and builds into $OUT/NAME,
 # logging to $OUT/NAME.log) unless PRODUCT, relative to $OUT/NAME, is already there and stamped.
