@@ -57,8 +57,10 @@ export CCACHE_BASEDIR="$OUT" CCACHE_NOHASHDIR=1
 launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # pluginval compiles every JUCE module it hosts with. Unoptimised (-O0) they compile in a fraction
 # of -O3's time (30 % under -O1's); a validation run's time goes to the plug-in's own code, which is
-# built as it ships.
+# built as it ships. The Windows build stays at -O1: MinGW's linker took over ten minutes on the
+# unoptimised objects' many more sections, against seconds at -O1.
 light=(-DCMAKE_C_FLAGS_RELEASE="-O0 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O0 -DNDEBUG")
+light_windows=(-DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG")
 
 # build_tool NAME PRODUCT FUNCTION: runs FUNCTION (which configures and builds into $OUT/NAME,
 # logging to $OUT/NAME.log) unless PRODUCT, relative to $OUT/NAME, is already there and stamped.
@@ -128,7 +130,7 @@ windows_validator() {
 windows_pluginval() {
     mkdir -p "$1/wrapper"
     cp "$HERE/pluginval-windows.cmake" "$1/wrapper/CMakeLists.txt"
-    CMAKE_BUILD_PARALLEL_LEVEL=2 cmake -S "$1/wrapper" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "${light[@]}" \
+    CMAKE_BUILD_PARALLEL_LEVEL=2 cmake -S "$1/wrapper" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "${light_windows[@]}" \
         -DCMAKE_TOOLCHAIN_FILE="$BREVALON_ROOT/cmake/MinGW64Toolchain.cmake" -DBREVALON_WINDOWS_DEPS="$win_deps" \
         -DJUCE_TREE="$win_deps/juce" -DPLUGINVAL_SRC="$THIRD_PARTY/pluginval-1.0.3"
     ninja -C "$1" -j 2 pluginval
