@@ -57,8 +57,8 @@ export CCACHE_BASEDIR="$OUT" CCACHE_NOHASHDIR=1
 launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 # pluginval compiles every JUCE module it hosts with. Unoptimised (-O0) they compile in a fraction
 # of -O3's time (30 % under -O1's); a validation run's time goes to the plug-in's own code, which is
-# built as it ships. The Windows build stays at -O1: MinGW's linker took over ten minutes on the
-# unoptimised objects' many more sections, against seconds at -O1.
+# built as it ships. The Windows build stays at -O1: MinGW's linker was still busy after seven minutes
+# with the unoptimised objects' many more sections (the whole -O1 build takes about five).
 light=(-DCMAKE_C_FLAGS_RELEASE="-O0 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O0 -DNDEBUG")
 light_windows=(-DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG")
 
