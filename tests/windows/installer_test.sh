@@ -26,8 +26,20 @@ key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brevalon'
 version=$(sed -n 's/^project(Brevalon VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
 user_file="$(wine_appdata)/OstrelAudio/Brevalon/version_$version/Presets/Kept By Uninstall.xml"
 
-# Prints the value's data, or nothing when the key or the value is missing.
-reg_value() { wine reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"; }
+# The uninstall key as one listing, read once: one "wine reg query" of the several this test once
+# made per value came back empty under load now and then, though the key was there.
+# Tries three times before it counts the key as missing.
+uninstall_key=""
+read_uninstall_key() {
+    local attempt
+    for attempt in 1 2 3; do
+        uninstall_key=$(wine reg query "$key" 2>/dev/null | tr -d '\r') && [ -n "$uninstall_key" ] && return 0
+        [ "$attempt" -lt 3 ] && sleep 2
+    done
+    return 1
+}
+# Prints the value's data, or nothing when the value is missing.
+reg_value() { printf '%s\n' "$uninstall_key" | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"; }
 
 wine_run "$setup" /S || fail "the silent install exited with status $?"
 timeout 120 wineserver --wait
@@ -36,7 +48,7 @@ timeout 120 wineserver --wait
 [ -f "$bundle/Contents/Resources/moduleinfo.json" ] || fail "the installed bundle lacks Contents\\Resources\\moduleinfo.json"
 echo "installed: ${bundle#"$WINEPREFIX/drive_c/"}"
 
-wine reg query "$key" >/dev/null 2>&1 || fail "no uninstall key $key after the install"
+read_uninstall_key || fail "no uninstall key $key after the install"
 for v in DisplayName Publisher DisplayVersion EstimatedSize DisplayIcon UninstallString QuietUninstallString; do
     [ -n "$(reg_value "$v")" ] || fail "the uninstall key has no $v value"
     printf '  %-21s %s\n' "$v" "$(reg_value "$v")"
