@@ -2,7 +2,8 @@
 # Builds the VST3 module and its hosted test in the sanitiser build the fuzzers use (address and
 # undefined-behaviour sanitisers, JUCE included) and runs the test: the module is loaded through
 # JUCE's hosting, fed blocks of the prepared size and longer ones, and any heap overrun or other
-# report from the sanitisers fails the run with the faulting line.
+# report from the sanitisers fails the run with the faulting line. --build-only stops after the
+# build.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
@@ -10,6 +11,7 @@ build="$BREVALON_SANITIZER_BUILD_DIR"
 BREVALON_BUILD_DIR="$build" BREVALON_CMAKE_ARGS="$BREVALON_SANITIZER_CMAKE_ARGS" \
     bash "$BREVALON_ROOT/scripts/build.sh" brevalon_hosted_asan_tests \
     || step_failed "build the hosted test"
+[ "${1:-}" != --build-only ] || exit 0
 
 home="$build/asan-home"
 rm -rf "$home"

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures and builds (Release). Extra arguments name targets to build.
+# BREVALON_BACKGROUND_BUILD=1 builds at the lowest priority without waiting for the machine's build
+# lock: for a build that only fills the cores the foreground leaves idle, into a folder no other
+# build uses meanwhile (scripts/test.sh prepares the sanitiser builds so while the tests run).
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
 juce_dir=$(bash "$BREVALON_ROOT/scripts/deps.sh" | tail -n 1) || step_failed "dependencies"
 
-hold_build_lock
+if [ "${BREVALON_BACKGROUND_BUILD:-0}" = 1 ]; then
+    renice -n 19 -p $$ >/dev/null
+else
+    hold_build_lock
+fi
 
 # JUCE builds its helper tool in a build of its own, which cmake refuses to reuse once the folder
 # points at another JUCE tree (a new patch set): that helper build starts over.

@@ -3,7 +3,8 @@
 # build folder and runs each of them for a bounded time, seeded with state blobs, preset files and
 # settings files that the plug-in itself wrote, whole and cut short. Inputs go up to the 1 MiB
 # size cap, and any input that takes over a second counts as a failure (each must be decided in
-# milliseconds). BREVALON_FUZZ_SECONDS sets the time per target (default 30).
+# milliseconds). BREVALON_FUZZ_SECONDS sets the time per target (default 30). --build-only stops
+# after the build.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
@@ -14,6 +15,7 @@ BREVALON_BUILD_DIR="$fuzz_build" \
 BREVALON_CMAKE_ARGS="$BREVALON_SANITIZER_CMAKE_ARGS" \
     bash "$BREVALON_ROOT/scripts/build.sh" StateBlobFuzzer PresetFileFuzzer SettingsFileFuzzer brevalon-fuzz-seeds \
     || step_failed "build fuzzers"
+[ "${1:-}" != --build-only ] || exit 0
 
 # Inputs that once failed live in tests/fuzz/regressions and are replayed by every run.
 # Everything a run writes stays in here, the scratch HOME (presets folder) included.

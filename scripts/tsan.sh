@@ -3,7 +3,8 @@
 # their own build folder, only the targets they need, and runs them under a virtual display: host
 # threads save and restore state while the message thread edits, undoes, redoes and loads presets
 # and an audio thread runs blocks with automation. Any report from the sanitiser fails the run.
-# BREVALON_RACE_SECONDS sets how long each race runs (default 10).
+# BREVALON_RACE_SECONDS sets how long each race runs (default 10). --build-only stops after the
+# build.
 set -euo pipefail
 source "$(dirname "$0")/lib/common.sh"
 
@@ -14,6 +15,7 @@ BREVALON_BUILD_DIR="$tsan_build" \
 BREVALON_CMAKE_ARGS="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBREVALON_BUILD_TSAN=ON -DBREVALON_BUILD_TESTS=OFF -DBREVALON_BUILD_BENCHMARKS=OFF" \
     bash "$BREVALON_ROOT/scripts/build.sh" brevalon_concurrency_tests \
     || step_failed "build concurrency tests"
+[ "${1:-}" != --build-only ] || exit 0
 
 home="$tsan_build/test-home"
 rm -rf "$home"
