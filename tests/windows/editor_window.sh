@@ -27,25 +27,6 @@ editor_geometry() {
         | sed -n 's/.*) *\([0-9]*\)x\([0-9]*\)[+-][0-9-]*[+-][0-9-]* *+\([0-9-]*\)+\([0-9-]*\).*/\1 \2 \3 \4/p' || true
 }
 
-# Under Wine, JUCE asks for "Bitstream Vera Sans" as its default sans-serif typeface; where that is
-# not installed it finds none at all, draws no text, and each paint takes about a minute of failed
-# font look-ups. The prefix is given the family the Linux build picks from the same list instead.
-linux_sans=""
-for family in "Bitstream Vera Sans" "Luxi Sans" "Liberation Sans" "DejaVu Sans"; do
-    if fc-list : family | grep -qx "$family"; then linux_sans=$family; break; fi
-done
-if [ -n "$linux_sans" ] && [ "$linux_sans" != "Bitstream Vera Sans" ] \
-    && ! grep -qx "\"Bitstream Vera Sans\"=\"$linux_sans\"" "$WINEPREFIX/user.reg" 2>/dev/null; then
-    wine_run reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Bitstream Vera Sans' /t REG_SZ \
-        /d "$linux_sans" /f >/dev/null 2>&1
-    wineserver --wait
-fi
-# A crash prints its backtrace into the output instead of waiting on a dialog nobody can close.
-if ! grep -qx '"ShowCrashDialog"=dword:00000000' "$WINEPREFIX/user.reg" 2>/dev/null; then
-    wine_run reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-    wineserver --wait
-fi
-
 # Milliseconds since the epoch, and seconds with one decimal between two of them.
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 seconds() { printf '%d.%d' $((($2 - $1) / 1000)) $((($2 - $1) % 1000 / 100)); }
@@ -54,11 +35,14 @@ start=$(now_ms)
 timeout 90 wine "$win_probe" "$(winpath "$win_vst3")" --editor "$SHOWN_MS" > "$work/probe.txt" 2>"$work/wine.txt" &
 probe=$!
 
-geometry=""
+# The window is read once it has kept its geometry for half a second: Wine maps it at a default
+# 128 x 128 before the editor's size reaches it, which a busy machine leaves on screen for a while.
+geometry="" previous=""
 for _ in $(seq 1 120); do
     sleep 0.5
     geometry=$(editor_geometry)
-    [ -n "$geometry" ] && break
+    [ -n "$geometry" ] && [ "$geometry" = "$previous" ] && break
+    previous=$geometry
     kill -0 $probe 2>/dev/null || break
 done
 if [ -z "$geometry" ]; then
