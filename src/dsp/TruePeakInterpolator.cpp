@@ -8,52 +8,34 @@ namespace
 {
 // Two mirrored phases y1, y3 give S = y1 + y3 and D = y1 - y3, and max (|y1|, |y3|) = (|S| + |D|) / 2.
 
-// The filters run a chunk of samples at a time, tap by tap, so that the compiler vectorises them
-// across samples; each sample's terms are still added in tap order, so the values are the same as
-// one sample at a time. 64 samples of the three sums fit the stack and the first-level cache.
-constexpr size_t chunk = 64;
-
 // 4x: the largest of the three interpolated values between samples j - 6 and j - 5.
 void intervalPeaks4 (const float* __restrict block, size_t n, const float* __restrict sumTaps, const float* __restrict differenceTaps, const float* __restrict middleTaps, float* __restrict peaks) noexcept
 {
-    for (size_t start = 0; start < n; start += chunk)
+    for (size_t j = 0; j < n; ++j)
     {
-        const size_t m = std::min (chunk, n - start);
-        float sum[chunk] {}, difference[chunk] {}, middle[chunk] {};
+        const float* x = block + j;
+        float sum = 0.0f, difference = 0.0f, middle = 0.0f;
         for (int k = 0; k < 6; ++k)
         {
-            const float* __restrict a = block + start - k;
-            const float* __restrict b = block + start + k - 11;
-            const float s = sumTaps[k], d = differenceTaps[k], c = middleTaps[k];
-            for (size_t j = 0; j < m; ++j)
-            {
-                sum[j] += s * (a[j] + b[j]);
-                difference[j] += d * (a[j] - b[j]);
-                middle[j] += c * (a[j] + b[j]);
-            }
+            const float a = x[-k], b = x[k - 11];
+            sum += sumTaps[k] * (a + b);
+            difference += differenceTaps[k] * (a - b);
+            middle += middleTaps[k] * (a + b);
         }
-        for (size_t j = 0; j < m; ++j)
-            peaks[start + j] = std::max (std::abs (middle[j]), 0.5f * (std::abs (sum[j]) + std::abs (difference[j])));
+        peaks[j] = std::max (std::abs (middle), 0.5f * (std::abs (sum) + std::abs (difference)));
     }
 }
 
 // 2x: the interpolated value between samples j - 12 and j - 11.
 void intervalPeaks2 (const float* __restrict block, size_t n, const float* __restrict middleTaps, float* __restrict peaks) noexcept
 {
-    for (size_t start = 0; start < n; start += chunk)
+    for (size_t j = 0; j < n; ++j)
     {
-        const size_t m = std::min (chunk, n - start);
-        float middle[chunk] {};
+        const float* x = block + j;
+        float middle = 0.0f;
         for (int k = 0; k < 12; ++k)
-        {
-            const float* __restrict a = block + start - k;
-            const float* __restrict b = block + start + k - 23;
-            const float c = middleTaps[k];
-            for (size_t j = 0; j < m; ++j)
-                middle[j] += c * (a[j] + b[j]);
-        }
-        for (size_t j = 0; j < m; ++j)
-            peaks[start + j] = std::abs (middle[j]);
+            middle += middleTaps[k] * (x[-k] + x[k - 23]);
+        peaks[j] = std::abs (middle);
     }
 }
 } // namespace
