@@ -4,13 +4,16 @@
 # HOME in the build's scratch home, so no test touches a user's own presets or settings.
 #
 #   brevalon_test_binary(NAME SOURCES file... [LIBRARIES lib...] [DEFINITIONS def...]
-#                        [DEPENDS target...] [LABELS label...] [NOT_REGISTERED])
-# LIBRARIES defaults to brevalon_core.
+#                        [DEPENDS target...] [LABELS label...] [FOCUS_SUITES suite...]
+#                        [NOT_REGISTERED])
+# LIBRARIES defaults to brevalon_core. FOCUS_SUITES move the display's real keyboard focus: they
+# take the Windows tests' resource lock (wine), because a Windows program's window takes the focus
+# when it opens.
 
 find_package(GTest REQUIRED)
 
 function(brevalon_test_binary name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "NOT_REGISTERED" "" "SOURCES;LIBRARIES;DEFINITIONS;DEPENDS;LABELS")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "NOT_REGISTERED" "" "SOURCES;LIBRARIES;DEFINITIONS;DEPENDS;LABELS;FOCUS_SUITES")
     if(NOT arg_LIBRARIES)
         set(arg_LIBRARIES brevalon_core)
     endif()
@@ -36,10 +39,13 @@ function(brevalon_test_binary name)
             set(prefix "${CMAKE_MATCH_1}/")
         endif()
         set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+        # Commas: a list would reach the script as separate arguments.
+        string(REPLACE ";" "," focus_suites "${arg_FOCUS_SUITES}")
         add_custom_command(TARGET ${name} POST_BUILD
             COMMAND "${CMAKE_COMMAND}" -D "TEST_EXECUTABLE=$<TARGET_FILE:${name}>" -D "CTEST_FILE=${ctest_file}"
                 -D "TEST_PREFIX=${prefix}" -D "TEST_HOME=${CMAKE_BINARY_DIR}/test-home"
-                -D "TEST_LABELS=${arg_LABELS}" -P "${CMAKE_SOURCE_DIR}/cmake/GTestSuites.cmake"
+                -D "TEST_LABELS=${arg_LABELS}" -D "TEST_FOCUS_SUITES=${focus_suites}"
+                -P "${CMAKE_SOURCE_DIR}/cmake/GTestSuites.cmake"
             BYPRODUCTS "${ctest_file}"
             VERBATIM)
         # Until the binary is built its suites are unknown; ctest then reports one failing test.

@@ -5,7 +5,11 @@
 # cases, which was most of the test run's time.
 #
 #   cmake -D TEST_EXECUTABLE=... -D CTEST_FILE=... -D TEST_PREFIX=... -D TEST_HOME=...
-#         [-D TEST_LABELS=a;b] -P GTestSuites.cmake
+#         [-D TEST_LABELS=a;b] [-D TEST_FOCUS_SUITES=Suite,Suite] -P GTestSuites.cmake
+# The focus suites take the resource lock "wine" (see FOCUS_SUITES in cmake/BrevalonTests.cmake).
+
+# Script mode starts without policies; IN_LIST needs the current ones.
+cmake_minimum_required(VERSION 3.22)
 
 execute_process(COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
     OUTPUT_VARIABLE listing
@@ -21,6 +25,8 @@ if(TEST_LABELS)
     string(APPEND properties " LABELS [==[${TEST_LABELS}]==]")
 endif()
 
+string(REPLACE "," ";" focus_suites "${TEST_FOCUS_SUITES}")
+
 string(REPLACE "\n" ";" lines "${listing}")
 set(script "")
 set(suites 0)
@@ -33,6 +39,9 @@ foreach(line IN LISTS lines)
         string(APPEND script
             "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
             "set_tests_properties([==[${name}]==] PROPERTIES ${properties})\n")
+        if(suite IN_LIST focus_suites)
+            string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES RESOURCE_LOCK wine)\n")
+        endif()
         math(EXPR suites "${suites} + 1")
     endif()
 endforeach()
