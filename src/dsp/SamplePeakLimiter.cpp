@@ -10,7 +10,7 @@ namespace
 constexpr float renewRatio = 1.0058f;
 
 // Close enough to unity to count as at rest, so the block's quick check takes over again.
-constexpr float restingGain = 0.99999f;
+constexpr double restingGain = 0.99999;
 
 bool anyAbove (const float* data, const float* ceiling, int numSamples) noexcept
 {
@@ -24,13 +24,13 @@ bool anyAbove (const float* data, const float* ceiling, int numSamples) noexcept
 void SamplePeakLimiter::prepare (double sampleRate) noexcept
 {
     holdSamples = std::max (1, static_cast<int> (std::lround (holdSeconds * sampleRate)));
-    releaseCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (releaseSeconds * sampleRate)));
+    releaseDecay = std::exp (-1.0 / (releaseSeconds * sampleRate));
     reset();
 }
 
 void SamplePeakLimiter::reset() noexcept
 {
-    gain.fill (1.0f);
+    reduction.fill (0.0);
     holdLeft.fill (0);
 }
 
@@ -42,9 +42,9 @@ void SamplePeakLimiter::process (float* const* channels, int numChannels, int nu
     {
         float* data = channels[ch];
         const auto c = static_cast<size_t> (ch);
-        float g = gain[c];
+        double u = reduction[c];
 
-        if (g == 1.0f && ! anyAbove (data, ceiling, numSamples))
+        if (u == 0.0 && ! anyAbove (data, ceiling, numSamples))
             continue;
 
         int hold = holdLeft[c];
@@ -59,16 +59,18 @@ void SamplePeakLimiter::process (float* const* channels, int numChannels, int nu
             {
                 --hold;
             }
-            else if (g < 1.0f)
+            else if (u > 0.0)
             {
-                g += (1.0f - g) * releaseCoefficient;
-                g = g >= restingGain ? 1.0f : g;
+                u *= releaseDecay;
+                u = 1.0 - u >= restingGain ? 0.0 : u;
             }
 
+            float g = static_cast<float> (1.0 - u);
             if (need < 1.0f)
             {
                 if (need <= g)
                 {
+                    u = 1.0 - static_cast<double> (need);
                     g = need;
                     hold = holdSamples;
                 }
@@ -83,7 +85,7 @@ void SamplePeakLimiter::process (float* const* channels, int numChannels, int nu
             data[i] = std::clamp (data[i] * g, -limit, limit);
         }
 
-        gain[c] = g;
+        reduction[c] = u;
         holdLeft[c] = hold;
     }
 }

@@ -31,11 +31,13 @@ public:
     void process (float* const* channels, int numChannels, int numSamples, const float* ceiling) noexcept;
 
     /** Gain a channel applied to its last sample (1 at rest). */
-    float getGain (int channel) const noexcept { return gain[static_cast<std::size_t> (channel)]; }
+    float getGain (int channel) const noexcept { return static_cast<float> (1.0 - reduction[static_cast<std::size_t> (channel)]); }
 
 private:
-    std::array<float, maxChannels> gain {};
+    // 1 - the gain, per channel, in double: near unity the release's steps are smaller than half a
+    // unit in the last place of a float gain, which would stall just short of rest for good.
+    std::array<double, maxChannels> reduction {};
     std::array<int, maxChannels> holdLeft {};
     int holdSamples = 1;
-    float releaseCoefficient = 0.0f;
+    double releaseDecay = 0.0; // per sample, of 1 - gain
 };

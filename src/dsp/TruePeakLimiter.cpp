@@ -7,7 +7,7 @@
 namespace
 {
 // Close enough to unity to count as released.
-constexpr float restingGain = 0.99999f;
+constexpr double restingGain = 0.99999;
 
 int nextPowerOfTwo (int n) noexcept
 {
@@ -33,7 +33,7 @@ void TruePeakLimiter::prepare (double sampleRate, int maximumBlockSize)
     latency = latencyFor (sampleRate);
     window = latency - 2 * detectorDelay;
     history = std::max (latency, interpolator.getReach() + 1);
-    releaseCoefficient = static_cast<float> (1.0 - std::exp (-1.0 / (releaseSeconds * sampleRate)));
+    releaseDecay = std::exp (-1.0 / (releaseSeconds * sampleRate));
 
     const auto block = static_cast<size_t> (maximumBlock);
     for (auto& channel : input)
@@ -69,7 +69,7 @@ void TruePeakLimiter::reset() noexcept
         std::fill (state.averageRing.begin(), state.averageRing.end(), 1.0f);
         state.averagePosition = 0;
         state.averageSum = static_cast<double> (state.averageRing.size());
-        state.gain = 1.0f;
+        state.reduction = 0.0;
         state.quietSamples = 2 * minimumSpan();
         state.lastIntervalPeak = 0.0f;
     }
@@ -153,7 +153,7 @@ void TruePeakLimiter::process (float* const* channels, int numChannels, int numS
     sampleIndex += numSamples;
 }
 
-float TruePeakLimiter::nextGain (GainState& state, float r, std::int64_t index, float g) noexcept
+double TruePeakLimiter::nextReduction (GainState& state, float r, std::int64_t index, double u) noexcept
 {
     const int span = window + 1;
     const int reach = minimumSpan();
@@ -186,29 +186,36 @@ float TruePeakLimiter::nextGain (GainState& state, float r, std::int64_t index, 
     state.averagePosition = state.averagePosition + 1 == span ? 0 : state.averagePosition + 1;
     const float ramp = std::min (1.0f, static_cast<float> (state.averageSum * inverseSpan));
 
-    g += (1.0f - g) * releaseCoefficient;
-    return std::min (ramp, g >= restingGain ? 1.0f : g);
+    // The release in 1 - gain, in double: a float gain this close to unity cannot take a step
+    // smaller than half a unit in its last place, and would stall just short of rest for good.
+    u *= releaseDecay;
+    return std::max (1.0 - u >= restingGain ? 0.0 : u, 1.0 - static_cast<double> (ramp));
 }
 
 void TruePeakLimiter::computeGains (GainState& first, const float* firstNeed, float* firstGains, GainState& second, const float* secondNeed, float* secondGains, int numSamples) noexcept
 {
-    float g1 = first.gain, g2 = second.gain;
+    double u1 = first.reduction, u2 = second.reduction;
     std::int64_t index = sampleIndex;
 
     if (secondNeed == nullptr)
     {
         for (int j = 0; j < numSamples; ++j, ++index)
-            firstGains[j] = g1 = nextGain (first, firstNeed[j], index, g1);
+        {
+            u1 = nextReduction (first, firstNeed[j], index, u1);
+            firstGains[j] = static_cast<float> (1.0 - u1);
+        }
     }
     else
     {
         for (int j = 0; j < numSamples; ++j, ++index)
         {
-            firstGains[j] = g1 = nextGain (first, firstNeed[j], index, g1);
-            secondGains[j] = g2 = nextGain (second, secondNeed[j], index, g2);
+            u1 = nextReduction (first, firstNeed[j], index, u1);
+            u2 = nextReduction (second, secondNeed[j], index, u2);
+            firstGains[j] = static_cast<float> (1.0 - u1);
+            secondGains[j] = static_cast<float> (1.0 - u2);
         }
-        second.gain = g2;
+        second.reduction = u2;
     }
 
-    first.gain = g1;
+    first.reduction = u1;
 }

@@ -52,14 +52,14 @@ private:
         std::vector<float> averageRing;
         int averagePosition = 0;
         double averageSum = 0.0;
-        float gain = 1.0f;
+        double reduction = 0.0; // 1 - the last gain: near unity, a float gain's steps would round away
         int quietSamples = 0; // consecutive samples whose peaks needed no reduction
         float lastIntervalPeak = 0.0f; // the interval before the block's first
     };
 
-    /** The gain of the sample leaving the window, from the gain the newest sample's peak needs and
-        the last gain. */
-    float nextGain (GainState& state, float needed, std::int64_t index, float lastGain) noexcept;
+    /** 1 - the gain of the sample leaving the window, from the gain the newest sample's peak needs
+        and the last sample's reduction. */
+    double nextReduction (GainState& state, float needed, std::int64_t index, double lastReduction) noexcept;
 
     /** Gains of a block for one channel, or for two at once (secondNeed not null). */
     void computeGains (GainState& first, const float* firstNeed, float* firstGains, GainState& second, const float* secondNeed, float* secondGains, int numSamples) noexcept;
@@ -67,7 +67,7 @@ private:
     /** Samples the running minimum spans: the look-ahead and the interpolator's reach both ways. */
     int minimumSpan() const noexcept { return window + 1 + 2 * detectorDelay; }
 
-    bool isResting (const GainState& state) const noexcept { return state.gain == 1.0f && state.quietSamples >= 2 * minimumSpan(); }
+    bool isResting (const GainState& state) const noexcept { return state.reduction == 0.0 && state.quietSamples >= 2 * minimumSpan(); }
 
     int window = 1; // look-ahead in samples; the average spans window + 1
     int latency = 0;
@@ -76,7 +76,7 @@ private:
     int history = 0; // input samples kept from block to block: the delay and the interpolator's reach
     int maximumBlock = 0;
     int ringMask = 0;
-    float releaseCoefficient = 0.0f;
+    double releaseDecay = 0.0; // per sample, of 1 - gain
     std::int64_t sampleIndex = 0; // of the block's first sample
 
     // Per channel: `history` samples of the past, then the block.

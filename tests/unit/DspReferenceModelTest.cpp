@@ -398,32 +398,33 @@ int upSamplingDelay (int stages, int blockSize)
 }
 
 /** Gains keeping every sample at or below the ceiling, without latency: drop at once to what a
-    sample needs, hold while peaks near that level come, then recover. */
+    sample needs, hold while peaks near that level come, then recover (in double: a float gain
+    stalls just short of unity, where the release's steps are below its precision). */
 std::vector<float> sampleLimiterGains (const std::vector<float>& peaks, float ceiling, double rate)
 {
     const int hold = static_cast<int> (std::lround (0.005 * rate));
-    const auto release = static_cast<float> (1.0 - std::exp (-1.0 / (0.02 * rate)));
+    const auto release = 1.0 - std::exp (-1.0 / (0.02 * rate));
     std::vector<float> gains (peaks.size());
-    float g = 1.0f;
+    double g = 1.0;
     int left = 0;
     for (size_t n = 0; n < peaks.size(); ++n)
     {
-        const float need = peaks[n] > ceiling ? ceiling / peaks[n] : 1.0f;
+        const double need = peaks[n] > ceiling ? static_cast<double> (ceiling / peaks[n]) : 1.0;
         if (left > 0)
             --left;
-        else if (g < 1.0f)
+        else if (g < 1.0)
         {
-            g += (1.0f - g) * release;
-            g = g >= 0.99999f ? 1.0f : g;
+            g += (1.0 - g) * release;
+            g = g >= 0.99999 ? 1.0 : g;
         }
-        if (need < 1.0f && need <= g)
+        if (need < 1.0 && need <= g)
         {
             g = need;
             left = hold;
         }
-        else if (need < 1.0f && need < g * 1.0058f)
+        else if (need < 1.0 && need < g * 1.0058)
             left = hold;
-        gains[n] = g;
+        gains[n] = static_cast<float> (g);
     }
     return gains;
 }
