@@ -5,20 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace
 {
 /** Delays every channel by a fixed number of samples and reports it as latency, either at once
-    in prepareToPlay or, like a plug-in whose oversampling changed, later from the message thread. */
-class DelayProcessor : public juce::AudioProcessor
+    in prepareToPlay or, like a plug-in whose oversampling changed, later from the message thread.
+    Base is juce::AudioProcessor for an in-process processor, juce::AudioPluginInstance for one
+    that stands in for a hosted plug-in. */
+template <typename Base>
+class DelayProcessorOn : public Base
 {
 public:
-    DelayProcessor (int delaySamples, bool reportAsynchronously, double tailSeconds = 0.0, bool reportsLatency = true) :
-        juce::AudioProcessor (BusesProperties()
-                                  .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                  .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    DelayProcessorOn (int delaySamples, bool reportAsynchronously, double tailSeconds = 0.0, bool reportsLatency = true) :
+        Base (juce::AudioProcessor::BusesProperties()
+                  .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                  .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
         delay (delaySamples),
         async (reportAsynchronously),
         tail (tailSeconds),
@@ -29,17 +34,21 @@ public:
     const juce::String getName() const override { return "Delay"; }
     void prepareToPlay (double, int) override
     {
-        line.assign (static_cast<size_t> (getTotalNumOutputChannels()), std::vector<float> (static_cast<size_t> (delay) + 1, 0.0f));
+        line.assign (static_cast<size_t> (this->getTotalNumOutputChannels()), std::vector<float> (static_cast<size_t> (delay) + 1, 0.0f));
         writeIndex = 0;
         if (! async)
-            setLatencySamples (reported);
+            this->setLatencySamples (reported);
+        firstBlock.reset();
     }
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
-        if (async && getLatencySamples() != reported)
+        const auto now = std::chrono::steady_clock::now();
+        if (! firstBlock)
+            firstBlock = now;
+        if (async && this->getLatencySamples() != reported && now - *firstBlock >= messageDelay)
             juce::MessageManager::callAsync ([this]
-                                             { setLatencySamples (reported); });
+                                             { this->setLatencySamples (reported); });
 
         const size_t size = static_cast<size_t> (delay) + 1;
         for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -53,7 +62,7 @@ public:
             writeIndex = (writeIndex + 1) % size;
         }
     }
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override
+    bool isBusesLayoutSupported (const juce::AudioProcessor::BusesLayout& layouts) const override
     {
         const auto& out = layouts.getMainOutputChannelSet();
         return (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo()) && layouts.getMainInputChannelSet() == out;
@@ -71,6 +80,10 @@ public:
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 
+    /** Wall-clock time after the first block before the latency message is sent: a message thread
+        that answers late. */
+    std::chrono::milliseconds messageDelay { 0 };
+
 private:
     int delay;
     bool async;
@@ -78,6 +91,16 @@ private:
     int reported;
     std::vector<std::vector<float>> line;
     size_t writeIndex = 0;
+    std::optional<std::chrono::steady_clock::time_point> firstBlock;
+};
+
+using DelayProcessor = DelayProcessorOn<juce::AudioProcessor>;
+
+class HostedDelay : public DelayProcessorOn<juce::AudioPluginInstance>
+{
+public:
+    using DelayProcessorOn::DelayProcessorOn;
+    void fillInPluginDescription (juce::PluginDescription& description) const override { description.name = "Delay"; }
 };
 
 struct LatencyCase
@@ -169,6 +192,15 @@ TEST (OfflineRenderer, TailIsBoundedAndNeverNegative)
     EXPECT_EQ (OfflineRenderer::tailSamplesOf (DelayProcessor (0, false, 0.05), 48000.0), 2400);
     EXPECT_EQ (OfflineRenderer::tailSamplesOf (DelayProcessor (0, false, std::numeric_limits<double>::infinity()), 48000.0),
                static_cast<juce::int64> (OfflineRenderer::maxTailSeconds * 48000.0));
+}
+
+TEST (OfflineRenderer, WaitsForAHostedPluginsLatencyThatArrivesLate)
+{
+    // The plug-in's message thread answers 150 ms after the first block, long after half a
+    // second's worth of blocks has gone through (1 ms apart, 24 of 1024 samples at 48 kHz).
+    HostedDelay plugin (300, true);
+    plugin.messageDelay = std::chrono::milliseconds (150);
+    EXPECT_EQ (OfflineRenderer::prepare (plugin, 2, 48000.0, 1024), 300);
 }
 
 TEST (OfflineRenderer, RefusesALayoutTheProcessorDoesNotTake)

@@ -39,11 +39,25 @@ int OfflineRenderer::prepare (juce::AudioProcessor& processor, int numChannels, 
     juce::AudioBuffer<float> silence (numChannels, blockSize);
     juce::MidiBuffer midi;
     const int minimumRounds = static_cast<int> (std::ceil (0.5 * sampleRate / blockSize));
+
+    // A hosted plug-in's message thread answers in wall-clock time, late on a loaded machine: its
+    // latency counts as settled only once it has held for hostedSettleTime as well as five blocks.
+    // An in-process processor's messages are dispatched here, after every block.
+    using Clock = std::chrono::steady_clock;
+    const bool hosted = dynamic_cast<juce::AudioPluginInstance*> (&processor) != nullptr;
+    const auto settleTime = hosted ? hostedSettleTime : std::chrono::milliseconds (0);
+    const auto deadline = Clock::now() + (hosted ? hostedSettleLimit : std::chrono::milliseconds (0));
     const int maximumRounds = minimumRounds * 4;
     int lastLatency = processor.getLatencySamples();
+    auto lastChange = Clock::now();
 
-    for (int round = 0, steady = 0; round < maximumRounds && (round < minimumRounds || steady < 5); ++round)
+    for (int round = 0, steady = 0;; ++round)
     {
+        const auto now = Clock::now();
+        const bool settled = round >= minimumRounds && steady >= 5 && now - lastChange >= settleTime;
+        if (settled || (round >= maximumRounds && now >= deadline))
+            break;
+
         silence.clear();
         midi.clear();
         processor.processBlock (silence, midi);
@@ -52,6 +66,8 @@ int OfflineRenderer::prepare (juce::AudioProcessor& processor, int numChannels, 
 
         const int latency = processor.getLatencySamples();
         steady = latency == lastLatency ? steady + 1 : 0;
+        if (latency != lastLatency)
+            lastChange = Clock::now();
         lastLatency = latency;
     }
     return lastLatency;

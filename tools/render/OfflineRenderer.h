@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <chrono>
 #include <functional>
 
 /** Drives a processor (in-process or hosted) through a signal offline, block by block, as a host's
@@ -24,6 +25,11 @@ public:
         audio block and publish latency through messages). Message thread. Returns the latency in
         samples, or -1 for a channel count other than 1 or 2 or a layout the processor refuses. */
     static int prepare (juce::AudioProcessor& processor, int numChannels, double sampleRate, int blockSize);
+
+    /** How long a hosted plug-in's latency must hold still, in wall-clock time, before prepare
+        trusts it, and how long prepare waits at most for that. */
+    static constexpr std::chrono::milliseconds hostedSettleTime { 250 };
+    static constexpr std::chrono::milliseconds hostedSettleLimit { 10000 };
 
     struct Result
     {
