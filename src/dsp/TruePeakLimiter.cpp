@@ -9,12 +9,61 @@ namespace
 // Close enough to unity to count as released.
 constexpr double restingGain = 0.99999;
 
-int nextPowerOfTwo (int n) noexcept
+void minimumOfPairs (const float* __restrict a, float* __restrict b, int from, int to, int offset) noexcept
 {
-    int p = 1;
-    while (p < n)
-        p <<= 1;
-    return p;
+    for (int i = from; i < to; ++i)
+        b[i] = std::min (a[i], a[i - offset]);
+}
+
+void sumOfPairs (const float* __restrict a, float* __restrict b, int from, int to, int offset) noexcept
+{
+    for (int i = from; i < to; ++i)
+        b[i] = a[i] + a[i - offset];
+}
+
+void raiseTo (float* __restrict x, int n, float floor) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = std::max (x[i], floor);
+}
+
+/** out[i - span + 1] = the least of x[i - span + 1 ... i], for span - 1 <= i < length. Each pass
+    doubles the width a value covers; a and b are scratch of `length` values. */
+void slidingMinimum (const float* x, int length, int span, float* a, float* b, float* out) noexcept
+{
+    std::copy_n (x, length, a);
+    int width = 1;
+    for (; width * 2 <= span; width *= 2)
+    {
+        minimumOfPairs (a, b, width, length, width);
+        std::swap (a, b);
+    }
+    // a[i] is the least of the `width` values ending at i; the rest of the span lies before them.
+    const int rest = span - width;
+    minimumOfPairs (a + span - 1, out, 0, length - span + 1, rest);
+}
+
+/** out[i - span + 1] = the sum of x[i - span + 1 ... i], for span - 1 <= i < length: sums of 2^k
+    values by doubling (levels[k], each of `length` values), added over the bits of span. */
+void slidingSum (const float* x, int length, int span, std::vector<std::vector<float>>& levels, float* out) noexcept
+{
+    const int count = length - span + 1;
+    std::copy_n (x, length, levels[0].data());
+    int top = 0;
+    for (int width = 1; width * 2 <= span; width *= 2, ++top)
+        sumOfPairs (levels[static_cast<size_t> (top)].data(), levels[static_cast<size_t> (top + 1)].data(), width, length, width);
+
+    std::fill_n (out, count, 0.0f);
+    int offset = 0;
+    for (int k = top; k >= 0; --k)
+    {
+        if ((span & (1 << k)) == 0)
+            continue;
+        const float* level = levels[static_cast<size_t> (k)].data() + span - 1 - offset;
+        for (int j = 0; j < count; ++j)
+            out[j] += level[j];
+        offset += 1 << k;
+    }
 }
 } // namespace
 
@@ -36,21 +85,33 @@ void TruePeakLimiter::prepare (double sampleRate, int maximumBlockSize)
     releaseDecay = std::exp (-1.0 / (releaseSeconds * sampleRate));
 
     const auto block = static_cast<size_t> (maximumBlock);
+    const auto span = static_cast<size_t> (window + 1);
+    const auto reach = static_cast<size_t> (minimumSpan());
     for (auto& channel : input)
         channel.assign (static_cast<size_t> (history) + block, 0.0f);
     intervalPeak.assign (block + 1, 0.0f);
-    for (auto* perChannel : { &need, &gains })
-        for (auto& buffer : *perChannel)
-            buffer.assign (block, 0.0f);
-    inverseSpan = 1.0 / static_cast<double> (window + 1);
-
-    const int ringSize = nextPowerOfTwo (minimumSpan() + 1);
-    ringMask = ringSize - 1;
+    for (auto& buffer : gains)
+        buffer.assign (block, 0.0f);
     for (auto& state : states)
     {
-        state.minValues.assign (static_cast<size_t> (ringSize), 1.0f);
-        state.minIndexes.assign (static_cast<size_t> (ringSize), 0);
-        state.averageRing.assign (static_cast<size_t> (window + 1), 1.0f);
+        state.needs.assign (reach - 1 + block, 1.0f);
+        state.minima.assign (span - 1 + block, 1.0f);
+    }
+
+    const auto chunk = static_cast<size_t> (chunkSize);
+    minimumA.assign (reach - 1 + chunk, 0.0f);
+    minimumB.assign (reach - 1 + chunk, 0.0f);
+    sumLevels.assign (static_cast<size_t> (std::ilogb (static_cast<double> (span))) + 1, std::vector<float> (span - 1 + chunk, 0.0f));
+    ramp.assign (chunk, 0.0f);
+    scan.assign (chunk, 0.0f);
+
+    const double a = releaseDecay;
+    decay.resize (chunk);
+    growth.resize (chunk);
+    for (size_t k = 0; k < chunk; ++k)
+    {
+        decay[k] = static_cast<float> (std::pow (a, static_cast<double> (k)));
+        growth[k] = static_cast<float> (std::pow (a, -static_cast<double> (k)));
     }
 
     reset();
@@ -61,14 +122,10 @@ void TruePeakLimiter::reset() noexcept
     for (auto& channel : input)
         std::fill (channel.begin(), channel.end(), 0.0f);
 
-    sampleIndex = 0;
     for (auto& state : states)
     {
-        state.minHead = 0;
-        state.minSize = 0;
-        std::fill (state.averageRing.begin(), state.averageRing.end(), 1.0f);
-        state.averagePosition = 0;
-        state.averageSum = static_cast<double> (state.averageRing.size());
+        std::fill (state.needs.begin(), state.needs.end(), 1.0f);
+        std::fill (state.minima.begin(), state.minima.end(), 1.0f);
         state.reduction = 0.0;
         state.quietSamples = 2 * minimumSpan();
         state.lastIntervalPeak = 0.0f;
@@ -83,7 +140,7 @@ void TruePeakLimiter::process (float* const* channels, int numChannels, int numS
         return;
 
     const auto n = static_cast<size_t> (numSamples);
-    std::array<bool, maxChannels> limiting {};
+    const int reach = minimumSpan();
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
@@ -100,7 +157,7 @@ void TruePeakLimiter::process (float* const* channels, int numChannels, int numS
 
         // The peak around sample j - d: itself and the intervals on either side of it.
         int over = 0;
-        float* needed = need[c].data();
+        float* needed = state.needs.data() + reach - 1;
         const float* around = block - detectorDelay;
         const float* before = peaks - 1;
         for (size_t j = 0; j < n; ++j)
@@ -108,35 +165,26 @@ void TruePeakLimiter::process (float* const* channels, int numChannels, int numS
             const float p = std::max (std::max (before[j], peaks[j]), std::abs (around[j]));
             const float limit = ceiling[j];
             over |= static_cast<int> (p > limit);
-            needed[j] = p > limit ? limit / p : 1.0f;
+            needed[j] = limit / std::max (p, limit);
+        }
+        // A peak a hair over the limit may need a gain that rounds to 1: it counts as quiet.
+        int lastOver = -1;
+        if (over != 0)
+            for (lastOver = numSamples - 1; lastOver >= 0 && needed[lastOver] >= 1.0f; --lastOver)
+            {
+            }
+
+        // At rest every gain in the window is 1 and stays so: nothing to compute or keep.
+        const bool limiting = lastOver >= 0 || ! isResting (state);
+        if (limiting)
+        {
+            state.quietSamples = std::min (lastOver >= 0 ? numSamples - 1 - lastOver : state.quietSamples + numSamples, 4 * reach);
+            computeGains (state, gains[c].data(), numSamples);
         }
 
-        limiting[c] = over != 0 || ! isResting (state);
-        if (! limiting[c])
-            state.minSize = 0; // every gain in the window is 1: the minimum and the average stay at rest
-    }
-
-    // Both channels' gains in one pass: their release recursions are independent, so the
-    // processor overlaps them.
-    if (numChannels == 2 && limiting[0] && limiting[1])
-    {
-        computeGains (states[0], need[0].data(), gains[0].data(), states[1], need[1].data(), gains[1].data(), numSamples);
-    }
-    else
-    {
-        for (size_t c = 0; c < static_cast<size_t> (numChannels); ++c)
-            if (limiting[c])
-                computeGains (states[c], need[c].data(), gains[c].data(), states[c], nullptr, nullptr, numSamples);
-    }
-
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        const auto c = static_cast<size_t> (ch);
-        float* buffer = input[c].data();
-        const float* delayed = buffer + history - latency;
+        const float* delayed = input[c].data() + history - latency;
         float* out = channels[ch];
-
-        if (limiting[c])
+        if (limiting)
         {
             const float* g = gains[c].data();
             for (size_t j = 0; j < n; ++j)
@@ -147,75 +195,80 @@ void TruePeakLimiter::process (float* const* channels, int numChannels, int numS
             std::copy_n (delayed, numSamples, out);
         }
 
+        float* buffer = input[c].data();
         std::memmove (buffer, buffer + numSamples, static_cast<size_t> (history) * sizeof (float));
     }
-
-    sampleIndex += numSamples;
 }
 
-double TruePeakLimiter::nextReduction (GainState& state, float r, std::int64_t index, double u) noexcept
+void TruePeakLimiter::computeGains (GainState& state, float* gainsOut, int numSamples) noexcept
 {
-    const int span = window + 1;
     const int reach = minimumSpan();
-    state.quietSamples = r < 1.0f ? 0 : std::min (state.quietSamples + 1, 4 * reach);
+    const int span = window + 1;
+    const auto spanValue = static_cast<float> (span);
+    // 1 - gain this close to 0 may snap to rest within the next sample: the closed form stops there.
+    constexpr double snapBand = 2.0 * (1.0 - restingGain);
+    double u = state.reduction;
 
-    // Running minimum of the needed gains over the last `reach` samples: the look-ahead and the
-    // interpolator's reach on either side. Only gains below 1 enter the deque; an empty one
-    // stands for 1, the common case between peaks.
-    if (r < 1.0f)
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        while (state.minSize > 0 && state.minValues[static_cast<size_t> ((state.minHead + state.minSize - 1) & ringMask)] >= r)
-            --state.minSize;
-        const auto back = static_cast<size_t> ((state.minHead + state.minSize) & ringMask);
-        state.minValues[back] = r;
-        state.minIndexes[back] = index;
-        ++state.minSize;
-    }
-    while (state.minSize > 0 && state.minIndexes[static_cast<size_t> (state.minHead)] <= index - reach)
-    {
-        state.minHead = (state.minHead + 1) & ringMask;
-        --state.minSize;
-    }
-    const float minimum = state.minSize > 0 ? state.minValues[static_cast<size_t> (state.minHead)] : 1.0f;
+        const int m = std::min (chunkSize, numSamples - start);
+        float* minima = state.minima.data() + span - 1 + start;
+        slidingMinimum (state.needs.data() + start, reach - 1 + m, reach, minimumA.data(), minimumB.data(), minima);
+        slidingSum (state.minima.data() + start, span - 1 + m, span, sumLevels, ramp.data());
+        for (int j = 0; j < m; ++j)
+            ramp[static_cast<size_t> (j)] = std::min (1.0f, ramp[static_cast<size_t> (j)] / spanValue);
 
-    // Averaged over the look-ahead, the minimum ramps down to each peak's gain by the time that
-    // peak leaves the delay.
-    auto& oldest = state.averageRing[static_cast<size_t> (state.averagePosition)];
-    state.averageSum += static_cast<double> (minimum) - static_cast<double> (oldest);
-    oldest = minimum;
-    state.averagePosition = state.averagePosition + 1 == span ? 0 : state.averagePosition + 1;
-    const float ramp = std::min (1.0f, static_cast<float> (state.averageSum * inverseSpan));
+        // In u = 1 - gain the release is u[n] = max (1 - ramp[n], a u[n - 1]), so over the chunk
+        // u[n] = a^n max (a u[-1], max over k <= n of (1 - ramp[k]) a^-k): a running maximum,
+        // taken as four independent runs over the chunk's quarters (the processor overlaps them),
+        // each then raised to the maxima of the quarters before it.
+        float* w = scan.data();
+        for (int j = 0; j < m; ++j)
+            w[j] = (1.0f - ramp[static_cast<size_t> (j)]) * growth[static_cast<size_t> (j)];
 
-    // The release in 1 - gain, in double: a float gain this close to unity cannot take a step
-    // smaller than half a unit in its last place, and would stall just short of rest for good.
-    u *= releaseDecay;
-    return std::max (1.0 - u >= restingGain ? 0.0 : u, 1.0 - static_cast<double> (ramp));
+        const double carry = u;
+        const int q = m / 4;
+        float run0 = static_cast<float> (releaseDecay * carry), run1 = 0.0f, run2 = 0.0f, run3 = 0.0f;
+        for (int i = 0; i < q; ++i)
+        {
+            run0 = w[i] = std::max (run0, w[i]);
+            run1 = w[q + i] = std::max (run1, w[q + i]);
+            run2 = w[2 * q + i] = std::max (run2, w[2 * q + i]);
+            run3 = w[3 * q + i] = std::max (run3, w[3 * q + i]);
+        }
+        run1 = std::max (run0, run1);
+        run2 = std::max (run1, run2);
+        run3 = std::max (run2, run3);
+        raiseTo (w + q, q, run0);
+        raiseTo (w + 2 * q, q, run1);
+        raiseTo (w + 3 * q, q, run2);
+        for (int j = 4 * q; j < m; ++j)
+            run3 = w[j] = std::max (run3, w[j]);
+
+        float* out = gainsOut + start;
+        int nearRest = static_cast<int> (carry > 0.0 && carry <= snapBand);
+        const auto band = static_cast<float> (snapBand);
+        for (int j = 0; j < m; ++j)
+        {
+            const float reduction = decay[static_cast<size_t> (j)] * w[j];
+            nearRest |= static_cast<int> (reduction > 0.0f) & static_cast<int> (reduction <= band);
+            out[j] = 1.0f - reduction;
+        }
+        u = nearRest != 0 ? releaseSerially (ramp.data(), out, m, carry) : static_cast<double> (decay[static_cast<size_t> (m - 1)] * w[m - 1]);
+    }
+    state.reduction = u;
+
+    std::memmove (state.needs.data(), state.needs.data() + numSamples, static_cast<size_t> (reach - 1) * sizeof (float));
+    std::memmove (state.minima.data(), state.minima.data() + numSamples, static_cast<size_t> (span - 1) * sizeof (float));
 }
 
-void TruePeakLimiter::computeGains (GainState& first, const float* firstNeed, float* firstGains, GainState& second, const float* secondNeed, float* secondGains, int numSamples) noexcept
+double TruePeakLimiter::releaseSerially (const float* rampIn, float* out, int numSamples, double u) const noexcept
 {
-    double u1 = first.reduction, u2 = second.reduction;
-    std::int64_t index = sampleIndex;
-
-    if (secondNeed == nullptr)
+    for (int j = 0; j < numSamples; ++j)
     {
-        for (int j = 0; j < numSamples; ++j, ++index)
-        {
-            u1 = nextReduction (first, firstNeed[j], index, u1);
-            firstGains[j] = static_cast<float> (1.0 - u1);
-        }
+        u *= releaseDecay;
+        u = std::max (1.0 - u >= restingGain ? 0.0 : u, 1.0 - static_cast<double> (rampIn[j]));
+        out[j] = static_cast<float> (1.0 - u);
     }
-    else
-    {
-        for (int j = 0; j < numSamples; ++j, ++index)
-        {
-            u1 = nextReduction (first, firstNeed[j], index, u1);
-            u2 = nextReduction (second, secondNeed[j], index, u2);
-            firstGains[j] = static_cast<float> (1.0 - u1);
-            secondGains[j] = static_cast<float> (1.0 - u2);
-        }
-        second.reduction = u2;
-    }
-
-    first.reduction = u1;
+    return u;
 }

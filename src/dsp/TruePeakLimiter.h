@@ -3,7 +3,6 @@
 #include "dsp/TruePeakInterpolator.h"
 
 #include <array>
-#include <cstdint>
 #include <vector>
 
 /** Holds the true peak of a wet signal at or below the ceiling: a look-ahead gain limiter whose
@@ -14,8 +13,12 @@
     The gain reaches what a peak needs by the first sample that shapes the peak's interpolation
     and holds it until the last: a minimum over the look-ahead window widened by the
     interpolator's reach, followed by a moving average over the look-ahead, ramps it down over
-    `lookAheadSeconds`, and it recovers with a one-pole release that never rises above that ramp. The signal comes out
-    getLatency() samples late.
+    `lookAheadSeconds`, and it recovers with a one-pole release that never rises above that ramp.
+    The signal comes out getLatency() samples late.
+
+    The minimum and the average are taken a chunk at a time by doubling: a few passes over the
+    chunk that vectorise, with no branch per sample. In 1 - gain the release is a running maximum
+    of decaying values, which has a closed form over a chunk.
 
     prepare() on the message or host setup thread (allocates); reset() and process() on the audio
     thread, never allocating, locking or logging. */
@@ -42,32 +45,30 @@ public:
     void process (float* const* channels, int numChannels, int numSamples, const float* ceiling) noexcept;
 
 private:
-    /** One channel's gain computer: the running minimum of the gains its peaks need, their moving
-        average and the release. */
+    /** One channel's gain computer, kept from block to block. */
     struct GainState
     {
-        std::vector<float> minValues; // a deque of (value, sample index) in a ring
-        std::vector<std::int64_t> minIndexes;
-        int minHead = 0, minSize = 0;
-        std::vector<float> averageRing;
-        int averagePosition = 0;
-        double averageSum = 0.0;
-        double reduction = 0.0; // 1 - the last gain: near unity, a float gain's steps would round away
+        std::vector<float> needs; // the gains the last minimumSpan() - 1 samples' peaks needed, then the block's
+        std::vector<float> minima; // the last `window` running minima of those, then the block's
+        double reduction = 0.0; // 1 - the last gain, in double: near unity a float gain's release steps would round away
         int quietSamples = 0; // consecutive samples whose peaks needed no reduction
         float lastIntervalPeak = 0.0f; // the interval before the block's first
     };
 
-    /** 1 - the gain of the sample leaving the window, from the gain the newest sample's peak needs
-        and the last sample's reduction. */
-    double nextReduction (GainState& state, float needed, std::int64_t index, double lastReduction) noexcept;
+    /** Gains of a block for one channel from the needs in `state` (computed in chunks of
+        `chunkSize`, within which the release has a closed form). */
+    void computeGains (GainState& state, float* gainsOut, int numSamples) noexcept;
 
-    /** Gains of a block for one channel, or for two at once (secondNeed not null). */
-    void computeGains (GainState& first, const float* firstNeed, float* firstGains, GainState& second, const float* secondNeed, float* secondGains, int numSamples) noexcept;
+    /** The release recursion over one chunk, one sample at a time, from and to 1 - gain: for
+        chunks where the gain comes to rest, whose snap to unity the closed form does not follow. */
+    double releaseSerially (const float* rampIn, float* out, int numSamples, double reduction) const noexcept;
 
     /** Samples the running minimum spans: the look-ahead and the interpolator's reach both ways. */
     int minimumSpan() const noexcept { return window + 1 + 2 * detectorDelay; }
 
     bool isResting (const GainState& state) const noexcept { return state.reduction == 0.0 && state.quietSamples >= 2 * minimumSpan(); }
+
+    static constexpr int chunkSize = 256;
 
     int window = 1; // look-ahead in samples; the average spans window + 1
     int latency = 0;
@@ -75,14 +76,19 @@ private:
     TruePeakInterpolator interpolator;
     int history = 0; // input samples kept from block to block: the delay and the interpolator's reach
     int maximumBlock = 0;
-    int ringMask = 0;
     double releaseDecay = 0.0; // per sample, of 1 - gain
-    std::int64_t sampleIndex = 0; // of the block's first sample
 
     // Per channel: `history` samples of the past, then the block.
     std::array<std::vector<float>, maxChannels> input;
     std::array<GainState, maxChannels> states;
     std::vector<float> intervalPeak; // with the interval before the block in front
-    std::array<std::vector<float>, maxChannels> need, gains;
-    double inverseSpan = 1.0;
+    std::array<std::vector<float>, maxChannels> gains;
+
+    // Scratch for one chunk: the running minimum's and the moving sum's doubling steps (level k
+    // holds sums of 2^k values), the ramp, the release's running maximum; and the release's
+    // powers a^k and a^-k (a = releaseDecay), k < chunkSize.
+    std::vector<float> minimumA, minimumB;
+    std::vector<std::vector<float>> sumLevels;
+    std::vector<float> ramp, scan;
+    std::vector<float> decay, growth;
 };
