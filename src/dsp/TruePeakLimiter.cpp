@@ -15,10 +15,10 @@ void minimumOfPairs (const float* __restrict a, float* __restrict b, int from, i
         b[i] = std::min (a[i], a[i - offset]);
 }
 
-void sumOfPairs (const float* __restrict a, float* __restrict b, int from, int to, int offset) noexcept
+void offsetBy (double* __restrict x, int n, double offset) noexcept
 {
-    for (int i = from; i < to; ++i)
-        b[i] = a[i] + a[i - offset];
+    for (int i = 0; i < n; ++i)
+        x[i] += offset;
 }
 
 void raiseTo (float* __restrict x, int n, float floor) noexcept
@@ -31,39 +31,45 @@ void raiseTo (float* __restrict x, int n, float floor) noexcept
     doubles the width a value covers; a and b are scratch of `length` values. */
 void slidingMinimum (const float* x, int length, int span, float* a, float* b, float* out) noexcept
 {
-    std::copy_n (x, length, a);
+    const float* from = x;
     int width = 1;
     for (; width * 2 <= span; width *= 2)
     {
-        minimumOfPairs (a, b, width, length, width);
+        minimumOfPairs (from, a, width, length, width);
+        from = a;
         std::swap (a, b);
     }
-    // a[i] is the least of the `width` values ending at i; the rest of the span lies before them.
+    // from[i] is the least of the `width` values ending at i; the rest of the span lies before them.
     const int rest = span - width;
-    minimumOfPairs (a + span - 1, out, 0, length - span + 1, rest);
+    minimumOfPairs (from + span - 1, out, 0, length - span + 1, rest);
 }
 
-/** out[i - span + 1] = the sum of x[i - span + 1 ... i], for span - 1 <= i < length: sums of 2^k
-    values by doubling (levels[k], each of `length` values), added over the bits of span. */
-void slidingSum (const float* x, int length, int span, std::vector<std::vector<float>>& levels, float* out) noexcept
+/** out[j] = the sum of x[j ... j + span - 1], for j <= length - span: differences of prefix
+    sums in double (`prefix`, length + 1 values), exact for whole numbers. The prefix sums run as
+    four independent sums over the quarters (the processor overlaps them), then offset. */
+void slidingSum (const float* x, int length, int span, double* prefix, float* out) noexcept
 {
-    const int count = length - span + 1;
-    std::copy_n (x, length, levels[0].data());
-    int top = 0;
-    for (int width = 1; width * 2 <= span; width *= 2, ++top)
-        sumOfPairs (levels[static_cast<size_t> (top)].data(), levels[static_cast<size_t> (top + 1)].data(), width, length, width);
-
-    std::fill_n (out, count, 0.0f);
-    int offset = 0;
-    for (int k = top; k >= 0; --k)
+    const int q = length / 4;
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    prefix[0] = 0.0;
+    double* p = prefix + 1;
+    for (int i = 0; i < q; ++i)
     {
-        if ((span & (1 << k)) == 0)
-            continue;
-        const float* level = levels[static_cast<size_t> (k)].data() + span - 1 - offset;
-        for (int j = 0; j < count; ++j)
-            out[j] += level[j];
-        offset += 1 << k;
+        p[i] = s0 += static_cast<double> (x[i]);
+        p[q + i] = s1 += static_cast<double> (x[q + i]);
+        p[2 * q + i] = s2 += static_cast<double> (x[2 * q + i]);
+        p[3 * q + i] = s3 += static_cast<double> (x[3 * q + i]);
     }
+    offsetBy (p + q, q, s0);
+    offsetBy (p + 2 * q, q, s0 + s1);
+    offsetBy (p + 3 * q, q, s0 + s1 + s2);
+    double sum = s0 + s1 + s2 + s3;
+    for (int i = 4 * q; i < length; ++i)
+        p[i] = sum += static_cast<double> (x[i]);
+
+    const int count = length - span + 1;
+    for (int j = 0; j < count; ++j)
+        out[j] = static_cast<float> (prefix[j + span] - prefix[j]);
 }
 } // namespace
 
@@ -101,7 +107,7 @@ void TruePeakLimiter::prepare (double sampleRate, int maximumBlockSize)
     const auto chunk = static_cast<size_t> (chunkSize);
     minimumA.assign (reach - 1 + chunk, 0.0f);
     minimumB.assign (reach - 1 + chunk, 0.0f);
-    sumLevels.assign (static_cast<size_t> (std::ilogb (static_cast<double> (span))) + 1, std::vector<float> (span - 1 + chunk, 0.0f));
+    prefixSums.assign (span + chunk, 0.0);
     ramp.assign (chunk, 0.0f);
     scan.assign (chunk, 0.0f);
 
@@ -214,7 +220,7 @@ void TruePeakLimiter::computeGains (GainState& state, float* gainsOut, int numSa
         const int m = std::min (chunkSize, numSamples - start);
         float* minima = state.minima.data() + span - 1 + start;
         slidingMinimum (state.needs.data() + start, reach - 1 + m, reach, minimumA.data(), minimumB.data(), minima);
-        slidingSum (state.minima.data() + start, span - 1 + m, span, sumLevels, ramp.data());
+        slidingSum (state.minima.data() + start, span - 1 + m, span, prefixSums.data(), ramp.data());
         for (int j = 0; j < m; ++j)
             ramp[static_cast<size_t> (j)] = std::min (1.0f, ramp[static_cast<size_t> (j)] / spanValue);
 

@@ -16,8 +16,8 @@
     `lookAheadSeconds`, and it recovers with a one-pole release that never rises above that ramp.
     The signal comes out getLatency() samples late.
 
-    The minimum and the average are taken a chunk at a time by doubling: a few passes over the
-    chunk that vectorise, with no branch per sample. In 1 - gain the release is a running maximum
+    The minimum (by doubling) and the average (by prefix sums) are taken a chunk at a time, in
+    passes that vectorise or overlap, with no branch per sample. In 1 - gain the release is a running maximum
     of decaying values, which has a closed form over a chunk.
 
     prepare() on the message or host setup thread (allocates); reset() and process() on the audio
@@ -84,11 +84,11 @@ private:
     std::vector<float> intervalPeak; // with the interval before the block in front
     std::array<std::vector<float>, maxChannels> gains;
 
-    // Scratch for one chunk: the running minimum's and the moving sum's doubling steps (level k
-    // holds sums of 2^k values), the ramp, the release's running maximum; and the release's
+    // Scratch for one chunk: the running minimum's doubling steps, the moving sum's prefix sums,
+    // the ramp, the release's running maximum; and the release's
     // powers a^k and a^-k (a = releaseDecay), k < chunkSize.
     std::vector<float> minimumA, minimumB;
-    std::vector<std::vector<float>> sumLevels;
+    std::vector<double> prefixSums;
     std::vector<float> ramp, scan;
     std::vector<float> decay, growth;
 };
