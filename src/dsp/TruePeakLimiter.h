@@ -68,7 +68,7 @@ private:
 
     bool isResting (const GainState& state) const noexcept { return state.reduction == 0.0 && state.quietSamples >= 2 * minimumSpan(); }
 
-    static constexpr int chunkSize = 256;
+    static constexpr int chunkSize = 512;
 
     int window = 1; // look-ahead in samples; the average spans window + 1
     int latency = 0;
