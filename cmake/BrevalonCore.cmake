@@ -58,15 +58,15 @@ brevalon_own_code(brevalon_core)
 # may if-convert and vectorise them. Results are unchanged: nothing here uses FP exceptions.
 set_source_files_properties("${CMAKE_SOURCE_DIR}/src/dsp/ClipperChain.cpp" PROPERTIES COMPILE_OPTIONS "-fno-trapping-math")
 
-# The oversampler's AVX2 kernels; it calls them only on CPUs that have AVX2 and FMA. MinGW's GCC
-# may spill 32-byte registers with aligned moves to a stack that Windows aligns to 16 bytes only;
-# the assembler turns those into unaligned moves.
+# The oversampler's and the true-peak code's AVX2 kernels; they are called only on CPUs that have
+# AVX2 and FMA. MinGW's GCC may spill 32-byte registers with aligned moves to a stack that Windows
+# aligns to 16 bytes only; the assembler turns those into unaligned moves.
 # Contraction off: the kernels fuse exactly where they say, so tails and vector lanes agree.
 set(BREVALON_AVX2_OPTIONS -mavx2 -mfma -ffp-contract=off)
 if(MINGW)
     list(APPEND BREVALON_AVX2_OPTIONS -Wa,-muse-unaligned-vector-move)
 endif()
 # The kernels include no JUCE header, and a header precompiled without AVX2 would not fit them.
-set_source_files_properties("${CMAKE_SOURCE_DIR}/src/dsp/HalfBandKernelsAvx2.cpp" PROPERTIES
+set_source_files_properties("${CMAKE_SOURCE_DIR}/src/dsp/HalfBandKernelsAvx2.cpp" "${CMAKE_SOURCE_DIR}/src/dsp/TruePeakKernelsAvx2.cpp" PROPERTIES
     COMPILE_OPTIONS "${BREVALON_AVX2_OPTIONS}"
     SKIP_PRECOMPILE_HEADERS ON)

@@ -42,25 +42,6 @@ void keepHistory (std::vector<float>& buffer, int historyLength, int numNew) noe
 HalfBandOversampler::HalfBandOversampler() = default;
 HalfBandOversampler::~HalfBandOversampler() = default;
 
-bool HalfBandOversampler::isAvailable (InstructionSet set) noexcept
-{
-    if (set == InstructionSet::sse2)
-        return true;
-
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-    // Both builtins also check that the operating system saves the AVX registers.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-#else
-    return false;
-#endif
-}
-
-HalfBandOversampler::InstructionSet HalfBandOversampler::fastestAvailable() noexcept
-{
-    return isAvailable (InstructionSet::avx2Fma) ? InstructionSet::avx2Fma : InstructionSet::sse2;
-}
-
 void HalfBandOversampler::prepare (int newNumChannels, int numStages, int maximumBlockSize, InstructionSet set)
 {
     numChannels = std::clamp (newNumChannels, 1, maxChannels);

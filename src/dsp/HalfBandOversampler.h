@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/HalfBandKernels.h"
+#include "dsp/InstructionSet.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -25,20 +26,16 @@
 class HalfBandOversampler
 {
 public:
-    enum class InstructionSet
-    {
-        sse2, // every x86-64 CPU
-        avx2Fma
-    };
+    using InstructionSet = ::InstructionSet;
 
     static constexpr int maxStages = 3;
     static constexpr int maxChannels = 2;
 
     /** True when this CPU (and its operating system) can run the given instruction set. */
-    static bool isAvailable (InstructionSet set) noexcept;
+    static bool isAvailable (InstructionSet set) noexcept { return isInstructionSetAvailable (set); }
 
     /** The fastest instruction set this CPU runs. */
-    static InstructionSet fastestAvailable() noexcept;
+    static InstructionSet fastestAvailable() noexcept { return fastestInstructionSet(); }
 
     HalfBandOversampler();
     ~HalfBandOversampler();

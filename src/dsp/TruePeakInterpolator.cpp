@@ -4,42 +4,6 @@
 #include <cmath>
 #include <cstddef>
 
-namespace
-{
-// Two mirrored phases y1, y3 give S = y1 + y3 and D = y1 - y3, and max (|y1|, |y3|) = (|S| + |D|) / 2.
-
-// 4x: the largest of the three interpolated values between samples j - 6 and j - 5.
-void intervalPeaks4 (const float* __restrict block, size_t n, const float* __restrict sumTaps, const float* __restrict differenceTaps, const float* __restrict middleTaps, float* __restrict peaks) noexcept
-{
-    for (size_t j = 0; j < n; ++j)
-    {
-        const float* x = block + j;
-        float sum = 0.0f, difference = 0.0f, middle = 0.0f;
-        for (int k = 0; k < 6; ++k)
-        {
-            const float a = x[-k], b = x[k - 11];
-            sum += sumTaps[k] * (a + b);
-            difference += differenceTaps[k] * (a - b);
-            middle += middleTaps[k] * (a + b);
-        }
-        peaks[j] = std::max (std::abs (middle), 0.5f * (std::abs (sum) + std::abs (difference)));
-    }
-}
-
-// 2x: the interpolated value between samples j - 12 and j - 11.
-void intervalPeaks2 (const float* __restrict block, size_t n, const float* __restrict middleTaps, float* __restrict peaks) noexcept
-{
-    for (size_t j = 0; j < n; ++j)
-    {
-        const float* x = block + j;
-        float middle = 0.0f;
-        for (int k = 0; k < 12; ++k)
-            middle += middleTaps[k] * (x[-k] + x[k - 23]);
-        peaks[j] = std::abs (middle);
-    }
-}
-} // namespace
-
 std::vector<std::vector<float>> TruePeakInterpolator::phaseTapsFor (int factor)
 {
     const auto phaseLength = static_cast<size_t> ((taps - 1) / factor);
@@ -62,8 +26,9 @@ std::vector<std::vector<float>> TruePeakInterpolator::phaseTapsFor (int factor)
     return result;
 }
 
-void TruePeakInterpolator::prepare (double sampleRate)
+void TruePeakInterpolator::prepare (double sampleRate, InstructionSet set)
 {
+    kernels = isInstructionSetAvailable (set) && set == InstructionSet::avx2Fma ? &truePeakKernelsAvx2Fma() : &truePeakKernelsSse2();
     factor = factorFor (sampleRate);
     const auto phases = phaseTapsFor (factor);
     const auto& first = phases.front();
@@ -87,7 +52,7 @@ void TruePeakInterpolator::intervalPeaks (const float* block, int n, float* peak
         return;
 
     if (factor == 4)
-        intervalPeaks4 (block, static_cast<size_t> (n), sumTaps.data(), differenceTaps.data(), middleTaps.data(), peaks);
+        kernels->intervalPeaks4 (block, n, sumTaps.data(), differenceTaps.data(), middleTaps.data(), peaks);
     else
-        intervalPeaks2 (block, static_cast<size_t> (n), middleTaps.data(), peaks);
+        kernels->intervalPeaks2 (block, n, middleTaps.data(), peaks);
 }

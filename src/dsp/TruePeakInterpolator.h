@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dsp/InstructionSet.h"
+#include "dsp/TruePeakKernels.h"
+
 #include <vector>
 
 /** The interpolation BS.1770 true-peak meters use, a 49-tap Hann-windowed sinc: 4x below 96 kHz,
@@ -27,7 +30,11 @@ public:
     /** How many samples late the interpolation knows the interval before a sample. */
     static int delayFor (int factor) noexcept { return (taps - 1) / 2 / factor; }
 
-    void prepare (double sampleRate);
+    /** Designs the interpolation for `sampleRate`; its loops run in `set` where the CPU has it. */
+    void prepare (double sampleRate, InstructionSet set = fastestInstructionSet());
+
+    /** The loops prepare() chose. */
+    const TruePeakKernels& getKernels() const noexcept { return *kernels; }
 
     int getFactor() const noexcept { return factor; }
     int getDelay() const noexcept { return delayFor (factor); }
@@ -41,6 +48,7 @@ public:
 
 private:
     int factor = 4;
+    const TruePeakKernels* kernels = &truePeakKernelsSse2();
     // Half the taps of the first and the middle interpolated phase, folded by their symmetry:
     // the first phase's taps plus and minus its mirror phase's, and the middle phase's.
     std::vector<float> sumTaps, differenceTaps, middleTaps;

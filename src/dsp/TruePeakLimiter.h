@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/InstructionSet.h"
 #include "dsp/TruePeakInterpolator.h"
 
 #include <array>
@@ -17,8 +18,9 @@
     The signal comes out getLatency() samples late.
 
     The minimum (by doubling) and the average (by prefix sums) are taken a chunk at a time, in
-    passes that vectorise or overlap, with no branch per sample. In 1 - gain the release is a running maximum
-    of decaying values, which has a closed form over a chunk.
+    passes that vectorise or overlap, with no branch per sample (TruePeakKernels: SSE2 or AVX2,
+    the interpolator's choice). In 1 - gain the release is a running maximum of decaying values,
+    which has a closed form over a chunk.
 
     prepare() on the message or host setup thread (allocates); reset() and process() on the audio
     thread, never allocating, locking or logging. */
@@ -33,7 +35,8 @@ public:
     /** Look-ahead plus the detector's delay, in samples at `sampleRate`. */
     static int latencyFor (double sampleRate) noexcept;
 
-    void prepare (double sampleRate, int maximumBlockSize);
+    /** Its loops run in `set` where the CPU has it (the same results either way). */
+    void prepare (double sampleRate, int maximumBlockSize, InstructionSet set = fastestInstructionSet());
     void reset() noexcept;
 
     /** Samples the output is late. */

@@ -1,8 +1,10 @@
 // The true-peak limiter's gain computer, taken a chunk at a time with a closed-form release,
 // against a plain one-sample-at-a-time model of the same limiter: bursts over the ceiling between
 // stretches of silence long enough for the gain to come back to rest, in blocks of every kind of
-// length (one sample, shorter and longer than a chunk) at rates with 4x and 2x interpolation.
+// length (one sample, shorter and longer than a chunk) at rates with 4x and 2x interpolation, with
+// the SSE2 and the AVX2 loops.
 
+#include "dsp/InstructionSet.h"
 #include "dsp/TruePeakInterpolator.h"
 #include "dsp/TruePeakLimiter.h"
 
@@ -40,7 +42,7 @@ std::vector<float> burstSignal (double rate)
 std::vector<float> modelOutput (const std::vector<float>& x, double rate, float ceiling, int latency)
 {
     TruePeakInterpolator interpolator;
-    interpolator.prepare (rate);
+    interpolator.prepare (rate, InstructionSet::sse2);
     const auto reach = static_cast<size_t> (std::max (interpolator.getReach(), 0));
     const int d = interpolator.getDelay();
     const int window = latency - 2 * d;
@@ -82,10 +84,30 @@ std::vector<float> modelOutput (const std::vector<float>& x, double rate, float 
     return out;
 }
 
+/** x through a limiter prepared for `set`, in blocks of blockSize. */
+std::vector<float> limited (const std::vector<float>& x, double rate, int blockSize, float ceiling, InstructionSet set, int& latency)
+{
+    TruePeakLimiter limiter;
+    limiter.prepare (rate, blockSize, set);
+    latency = limiter.getLatency();
+
+    std::vector<float> y (x);
+    const auto block = static_cast<size_t> (std::max (blockSize, 1));
+    const std::vector<float> ceilings (block, ceiling);
+    for (size_t start = 0; start < y.size(); start += block)
+    {
+        float* channel = y.data() + start;
+        const int n = static_cast<int> (std::min (block, y.size() - start));
+        limiter.process (&channel, 1, n, ceilings.data());
+    }
+    return y;
+}
+
 struct LimiterCase
 {
     double rate;
     int blockSize;
+    InstructionSet instructionSet;
 };
 
 class DspTruePeakLimiterTest : public ::testing::TestWithParam<LimiterCase>
@@ -95,22 +117,20 @@ class DspTruePeakLimiterTest : public ::testing::TestWithParam<LimiterCase>
 TEST_P (DspTruePeakLimiterTest, BlockwiseGainsMatchThePlainModel)
 {
     const auto c = GetParam();
+    if (! isInstructionSetAvailable (c.instructionSet))
+        GTEST_SKIP() << "this CPU lacks AVX2 or FMA";
     constexpr float ceiling = 0.8f;
     const auto x = burstSignal (c.rate);
 
-    TruePeakLimiter limiter;
-    limiter.prepare (c.rate, c.blockSize);
-    const int latency = limiter.getLatency();
+    int latency = 0;
+    const auto y = limited (x, c.rate, c.blockSize, ceiling, c.instructionSet, latency);
     ASSERT_EQ (latency, TruePeakLimiter::latencyFor (c.rate));
 
-    std::vector<float> y (x);
-    const auto block = static_cast<size_t> (std::max (c.blockSize, 1));
-    const std::vector<float> ceilings (block, ceiling);
-    for (size_t start = 0; start < y.size(); start += block)
+    // The AVX2 loops give the SSE2 loops' results bit for bit.
+    if (c.instructionSet != InstructionSet::sse2)
     {
-        float* channel = y.data() + start;
-        const int n = static_cast<int> (std::min (block, y.size() - start));
-        limiter.process (&channel, 1, n, ceilings.data());
+        int baselineLatency = 0;
+        EXPECT_TRUE (y == limited (x, c.rate, c.blockSize, ceiling, InstructionSet::sse2, baselineLatency));
     }
 
     const auto expected = modelOutput (x, c.rate, ceiling, latency);
@@ -134,12 +154,19 @@ TEST_P (DspTruePeakLimiterTest, BlockwiseGainsMatchThePlainModel)
 
 INSTANTIATE_TEST_SUITE_P (RatesAndBlocks,
                           DspTruePeakLimiterTest,
-                          ::testing::Values (LimiterCase { 44100.0, 1 },
-                                             LimiterCase { 44100.0, 513 },
-                                             LimiterCase { 48000.0, 256 },
-                                             LimiterCase { 48000.0, 1000 },
-                                             LimiterCase { 96000.0, 300 },
-                                             LimiterCase { 192000.0, 4096 }),
+                          ::testing::Values (LimiterCase { 44100.0, 1, InstructionSet::sse2 },
+                                             LimiterCase { 44100.0, 513, InstructionSet::sse2 },
+                                             LimiterCase { 48000.0, 256, InstructionSet::sse2 },
+                                             LimiterCase { 48000.0, 1000, InstructionSet::sse2 },
+                                             LimiterCase { 96000.0, 300, InstructionSet::sse2 },
+                                             LimiterCase { 192000.0, 4096, InstructionSet::sse2 },
+                                             LimiterCase { 44100.0, 513, InstructionSet::avx2Fma },
+                                             LimiterCase { 48000.0, 1000, InstructionSet::avx2Fma },
+                                             LimiterCase { 96000.0, 300, InstructionSet::avx2Fma },
+                                             LimiterCase { 192000.0, 4096, InstructionSet::avx2Fma }),
                           [] (const auto& info)
-                          { return std::to_string (static_cast<int> (info.param.rate)) + "Hz_block" + std::to_string (info.param.blockSize); });
+                          {
+                              return std::to_string (static_cast<int> (info.param.rate)) + "Hz_block" + std::to_string (info.param.blockSize)
+                                     + (info.param.instructionSet == InstructionSet::sse2 ? "_sse2" : "_avx2fma");
+                          });
 } // namespace
