@@ -6,6 +6,7 @@
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
 #include "dsp/HalfBandOversampler.h"
+#include "dsp/InstructionSet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -103,9 +104,9 @@ void bareRoundTrip (benchmark::State& state)
 
 // The product's half-band oversampler, same filters and round trip as bareRoundTrip, on the
 // given instruction set. Argument: number of 2x stages.
-void runOwnRoundTrip (benchmark::State& state, HalfBandOversampler::InstructionSet instructionSet)
+void runOwnRoundTrip (benchmark::State& state, InstructionSet instructionSet)
 {
-    if (! HalfBandOversampler::isAvailable (instructionSet))
+    if (! isInstructionSetAvailable (instructionSet))
     {
         state.SkipWithError ("this CPU lacks the instruction set");
         return;
@@ -118,10 +119,10 @@ void runOwnRoundTrip (benchmark::State& state, HalfBandOversampler::InstructionS
 }
 
 // The fastest instruction set of this CPU, as the plug-in uses it.
-void ownRoundTrip (benchmark::State& state) { runOwnRoundTrip (state, HalfBandOversampler::fastestAvailable()); }
+void ownRoundTrip (benchmark::State& state) { runOwnRoundTrip (state, fastestInstructionSet()); }
 
 // The SSE2 baseline that CPUs without AVX2 and FMA run.
-void ownRoundTripSse2 (benchmark::State& state) { runOwnRoundTrip (state, HalfBandOversampler::InstructionSet::sse2); }
+void ownRoundTripSse2 (benchmark::State& state) { runOwnRoundTrip (state, InstructionSet::sse2); }
 } // namespace
 
 BENCHMARK (bareRoundTrip)->ArgName ("stages")->DenseRange (1, 3)->Unit (benchmark::kMicrosecond);

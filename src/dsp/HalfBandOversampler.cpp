@@ -48,7 +48,7 @@ void HalfBandOversampler::prepare (int newNumChannels, int numStages, int maximu
     maximumBlock = std::max (maximumBlockSize, 1);
     numStages = std::clamp (numStages, 1, maxStages);
 
-    instructionSet = isAvailable (set) ? set : InstructionSet::sse2;
+    instructionSet = isInstructionSetAvailable (set) ? set : InstructionSet::sse2;
     kernels = instructionSet == InstructionSet::avx2Fma ? &halfBandKernelsAvx2Fma() : &halfBandKernelsSse2();
 
     stages.clear();

@@ -26,23 +26,15 @@
 class HalfBandOversampler
 {
 public:
-    using InstructionSet = ::InstructionSet;
-
     static constexpr int maxStages = 3;
     static constexpr int maxChannels = 2;
-
-    /** True when this CPU (and its operating system) can run the given instruction set. */
-    static bool isAvailable (InstructionSet set) noexcept { return isInstructionSetAvailable (set); }
-
-    /** The fastest instruction set this CPU runs. */
-    static InstructionSet fastestAvailable() noexcept { return fastestInstructionSet(); }
 
     HalfBandOversampler();
     ~HalfBandOversampler();
 
     /** Designs 2^numStages oversampling (numStages 1 ... 3) for up to `maximumBlockSize`
         base-rate samples per block on 1 ... maxChannels channels, and clears all signal state. */
-    void prepare (int numChannels, int numStages, int maximumBlockSize, InstructionSet set = fastestAvailable());
+    void prepare (int numChannels, int numStages, int maximumBlockSize, InstructionSet set = fastestInstructionSet());
 
     /** Clears the filter histories and the final delay; the next block starts from silence. */
     void reset() noexcept;

@@ -4,6 +4,7 @@
 // every instruction set this CPU runs.
 
 #include "dsp/HalfBandOversampler.h"
+#include "dsp/InstructionSet.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 
 namespace
 {
-using InstructionSet = HalfBandOversampler::InstructionSet;
 using JuceOversampler = juce::dsp::Oversampling<float>;
 
 enum class Signal
@@ -80,7 +80,7 @@ class DspHalfBandOversamplerTest : public ::testing::TestWithParam<OversamplerCa
 protected:
     void SetUp() override
     {
-        if (! HalfBandOversampler::isAvailable (GetParam().instructionSet))
+        if (! isInstructionSetAvailable (GetParam().instructionSet))
             GTEST_SKIP() << "this CPU lacks the instruction set";
     }
 };
@@ -236,7 +236,7 @@ TEST_P (DspHalfBandLatencyTest, ReportsJucesLatencyAndAnImpulseArrivesThere)
 
     for (auto set : { InstructionSet::sse2, InstructionSet::avx2Fma })
     {
-        if (! HalfBandOversampler::isAvailable (set))
+        if (! isInstructionSetAvailable (set))
             continue;
 
         HalfBandOversampler own;
