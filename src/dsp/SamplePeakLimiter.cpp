@@ -1,16 +1,17 @@
 #include "dsp/SamplePeakLimiter.h"
 
+#include "dsp/LimiterRest.h"
+
 #include <algorithm>
 #include <cmath>
+
+using LimiterRest::restingGain;
 
 namespace
 {
 // A peak that needs a gain within this ratio of the held one renews the hold instead of letting
 // the gain recover and drop again on the next crest (0.05 dB).
 constexpr float renewRatio = 1.0058f;
-
-// Close enough to unity to count as at rest, so the block's quick check takes over again.
-constexpr double restingGain = 0.99999;
 
 bool anyAbove (const float* data, const float* ceiling, int numSamples) noexcept
 {

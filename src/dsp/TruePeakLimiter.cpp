@@ -1,14 +1,12 @@
 #include "dsp/TruePeakLimiter.h"
 
+#include "dsp/LimiterRest.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-namespace
-{
-// Close enough to unity to count as released.
-constexpr double restingGain = 0.99999;
-} // namespace
+using LimiterRest::restingGain;
 
 int TruePeakLimiter::latencyFor (double sampleRate) noexcept
 {
