@@ -5,7 +5,8 @@ the work folder. Generates the test signals (32-bit float WAV), renders them wit
 that a table needs (at most two renders at a time, on a 2-core machine shared with others) and
 prints:
   - aliasing: the strongest component below 20 kHz that is neither the fundamental, a harmonic
-    below half the sample rate nor DC, relative to the fundamental, for clipped sines;
+    below half the sample rate nor DC, relative to the fundamental, for clipped sines; beside it
+    the same figure for a plain hard clip at the same drive (see MODEL_TAPS) and the difference;
   - peaks: sample peak and BS.1770 true peak (the render tool's report) of the output above the
     ceiling, for sines, noise, saw, square and the tool's two demos;
   - alignment: the mix-50 % response with the wet gain matched to the dry, and the low-protect
@@ -30,7 +31,7 @@ import warnings
 
 import numpy as np
 from scipy.io import wavfile
-from scipy.signal import resample_poly
+from scipy.signal import fftconvolve, firwin, resample_poly
 from scipy.signal.windows import kaiser
 
 OVERSAMPLING = ["Off", "2x", "4x", "8x"]
@@ -47,8 +48,17 @@ LOW_PROTECT_RATES = [44100, 48000]
 
 # The driven setting of the aliasing and peak tables; the rest stays at its default (mix 100,
 # master 0, lowProtect 50, edge 0, shape 10).
-CLIP_SETTINGS = ["input=9", "ceiling=-1", "output=0", "mix=100", "master=0"]
+CLIP_INPUT_DB = 9.0
 CEILING_DB = -1.0
+CLIP_SETTINGS = [f"input={CLIP_INPUT_DB:g}", f"ceiling={CEILING_DB:g}", "output=0", "mix=100", "master=0"]
+
+# The plain model printed beside the aliasing table: a brick-wall hard clip at the ceiling of the
+# same sine, driven by the input gain times the Hard curve's small-signal gain (measured by the
+# mix-50 renders), up- and down-sampled through long Kaiser-windowed filters with nothing at the
+# base rate. Harmonics that fold inside the oversampled band itself are what it keeps; no filter
+# removes them, so no plain hard clip at that drive gets under it.
+MODEL_TAPS = 511
+MODEL_KAISER_BETA = 14.0
 
 # Small-signal setting of the alignment figures: the curve's linear region, the band split neutral.
 SMALL_SIGNAL_SETTINGS = ["mode=Hard", "input=0", "ceiling=0", "output=0", "master=0", "edge=0"]
@@ -233,6 +243,33 @@ def worst_alias(y, rate, f0):
     return db(spectrum[i] / fundamental), float(freqs[i])
 
 
+def plain_clip_model(f0, rate, factor, drive_db):
+    """Worst aliasing of the plain model (see MODEL_TAPS) for one sine, rate and factor, in dB."""
+    # Pass band to 20 kHz, stop band from half the rate: the cut-off halfway between.
+    cutoff = (ALIAS_TOP_HZ + rate / 2.0) / 2.0 / (factor * rate / 2.0)
+    h = firwin(MODEL_TAPS, cutoff, window=("kaiser", MODEL_KAISER_BETA))
+    delay = (MODEL_TAPS - 1) // 2
+    t = np.arange(int(round(SYNTH_SECONDS * rate))) / rate
+    x = SINE_LEVEL * 10.0 ** (drive_db / 20.0) * np.sin(2.0 * np.pi * f0 * t)
+    stuffed = np.zeros(len(x) * factor)
+    stuffed[::factor] = x * factor
+    up = fftconvolve(stuffed, h)[delay:delay + len(stuffed)]
+    clipped = np.clip(up, -10.0 ** (CEILING_DB / 20.0), 10.0 ** (CEILING_DB / 20.0))
+    down = fftconvolve(clipped, h)[delay:delay + len(clipped)][::factor]
+    return worst_alias(down, rate, f0)[0]
+
+
+def plain_clip_models(curve_gain_db):
+    """The plain model for every sine, rate and oversampling factor."""
+    rows = []
+    for f in SINE_FREQUENCIES:
+        for rate in ALIAS_RATES:
+            for os_ in OVERSAMPLING[1:]:
+                worst = plain_clip_model(f, rate, int(os_.rstrip("x")), CLIP_INPUT_DB + curve_gain_db)
+                rows.append({"frequencyHz": f, "sampleRate": rate, "oversampling": os_, "worstDb": round(worst, 2)})
+    return rows
+
+
 def response(x, y):
     """Transfer function of a linear, latency-compensated render: FFT(out) / FFT(in) over the
     output's length (the tail included), so nothing wraps around."""
@@ -389,6 +426,24 @@ def print_aliasing(rows):
     print()
 
 
+def print_plain_model(rows, model, curve_gain_db):
+    print(f"Plain model: a brick-wall hard clip at the ceiling of the same sine, driven by input {CLIP_INPUT_DB:+g} dB and the")
+    print(f"Hard curve's small-signal gain ({curve_gain_db:+.2f} dB, measured below), through {MODEL_TAPS}-tap Kaiser filters with")
+    print("nothing at the base rate: what folds inside the oversampled band. Then the table above minus the model, dB")
+    choices = OVERSAMPLING[1:]
+    print(f"{'sine Hz':>9} {'rate':>6} " + "".join(o.rjust(7) for o in choices) + "   " + "".join(o.rjust(7) for o in choices))
+    for f in SINE_FREQUENCIES:
+        for rate in ALIAS_RATES:
+            ideal, difference = [], []
+            for o in choices:
+                m = next((r for r in model if r["frequencyHz"] == f and r["sampleRate"] == rate and r["oversampling"] == o), None)
+                w = worst_of([r for r in rows if r["frequencyHz"] == f and r["sampleRate"] == rate and r["oversampling"] == o], "worstDb")
+                ideal.append(cell(m["worstDb"] if m else None))
+                difference.append(cell(w["worstDb"] - m["worstDb"] if m and w else None))
+            print(f"{f:>9g} {rate_tag(rate):>6} " + "".join(ideal) + "   " + "".join(difference))
+    print()
+
+
 def print_peaks(rows):
     materials = list(dict.fromkeys(r["material"] for r in rows))
     print("Peaks: output peak minus the ceiling, dB (input +9 dB, ceiling -1 dB, output 0 dB, mix 100 %, master 0 dB;")
@@ -536,14 +591,20 @@ def main():
 
         signals = Signals(os.path.join(args.work, "signals"), args.render)
         results = []
+        model, curve_gain_db = None, None
         for index, (name, sets) in enumerate(configurations):
             m = Measurement(args.render, signals, os.path.join(args.work, f"config{index}"), sets, max(1, args.jobs)).run().finish_low_protect()
             results.append(m.as_dict(name))
+            if model is None:
+                # The Hard curve's gain as the first configuration's direct path measures it.
+                curve_gain_db = next(r["wetGainAt1kHzDb"] for r in m.mix if r["oversampling"] == "Off")
+                model = plain_clip_models(curve_gain_db)
             print("=" * 100)
             print(f"Settings: {name}" + ("" if sets else " (no extra --set)"))
             print("=" * 100)
             print()
             print_aliasing(m.aliasing)
+            print_plain_model(m.aliasing, model, curve_gain_db)
             print_peaks(m.peaks)
             print_mix(m.mix)
             print_low_protect(m.low_protect)
@@ -556,7 +617,8 @@ def main():
     print()
     print(f"{len(results)} setting(s) measured in {time.time() - started:.0f} s")
     if args.json:
-        document = dict(header, renderTool=args.render, notes=notes, configurations=results, peers=peers)
+        document = dict(header, renderTool=args.render, notes=notes, configurations=results, peers=peers,
+                        aliasingPlainModel={"curveGainDb": curve_gain_db, "rows": model})
         with open(args.json, "w") as out:
             json.dump(document, out, indent=1)
             out.write("\n")
