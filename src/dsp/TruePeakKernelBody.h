@@ -79,76 +79,27 @@ void slidingMinimum (const float* x, int length, int span, float* a, float* b, f
     minimumOfPairs (from + span - 1, out, 0, length - span + 1, span - width);
 }
 
-// The prefix sums and the release's running maximum take four doubles or eight floats at a time as
-// GCC vectors: the AVX2 build keeps one in a register, the SSE2 build in two, with the same
-// arithmetic in the same order either way. The helpers are inlined and never cross a call, so the
-// SSE2 build's warning about passing 32-byte vectors does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-using Double4 = double __attribute__ ((vector_size (32)));
-using Float4 = float __attribute__ ((vector_size (16)));
-using Lanes4 = long long __attribute__ ((vector_size (32)));
-using Float8 = float __attribute__ ((vector_size (32)));
-using Lanes8 = int __attribute__ ((vector_size (32)));
-
-[[gnu::always_inline]] inline Float4 loadFloat4 (const float* x) noexcept
-{
-    Float4 v;
-    __builtin_memcpy (&v, x, sizeof (v));
-    return v;
-}
-
-[[gnu::always_inline]] inline Float8 loadFloat8 (const float* x) noexcept
-{
-    Float8 v;
-    __builtin_memcpy (&v, x, sizeof (v));
-    return v;
-}
-
-/** Prefix sums of four values in a vector: shifted copies added in, twice. */
-[[gnu::always_inline]] inline Double4 prefixOf (Double4 v) noexcept
-{
-    const Double4 zero {};
-    v += __builtin_shuffle (zero, v, Lanes4 { 0, 4, 5, 6 });
-    v += __builtin_shuffle (zero, v, Lanes4 { 0, 1, 4, 5 });
-    return v;
-}
-
-/** Running maxima of eight values in a vector (all of them >= 0): shifted copies, three times. */
-[[gnu::always_inline]] inline Float8 runningMaximumOf (Float8 v) noexcept
-{
-    const Float8 zero {};
-    Float8 t = __builtin_shuffle (zero, v, Lanes8 { 0, 8, 9, 10, 11, 12, 13, 14 });
-    v = v < t ? t : v;
-    t = __builtin_shuffle (zero, v, Lanes8 { 0, 1, 8, 9, 10, 11, 12, 13 });
-    v = v < t ? t : v;
-    t = __builtin_shuffle (zero, v, Lanes8 { 0, 1, 2, 3, 8, 9, 10, 11 });
-    return v < t ? t : v;
-}
-
 void offsetBy (double* __restrict x, int n, double offset) noexcept
 {
     for (int i = 0; i < n; ++i)
         x[i] += offset;
 }
 
-// The prefix sums run as four independent sums over the quarters, four lanes at a time (the
-// processor overlaps the quarters), then offset; in double they are exact for whole numbers, so a
-// window of ones averages to 1.
+// The prefix sums run as four independent sums over the quarters (the processor overlaps them),
+// then offset; in double they are exact for whole numbers, so a window of ones averages to 1.
 void slidingMean (const float* __restrict x, int length, int span, double* __restrict prefix, float* __restrict out) noexcept
 {
-    const int q = (length / 16) * 4;
-    Double4 carry[4] = {};
+    const int q = length / 4;
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
     prefix[0] = 0.0;
     double* p = prefix + 1;
-    const Lanes4 last { 3, 3, 3, 3 };
-    for (int i = 0; i < q; i += 4)
-        for (int r = 0; r < 4; ++r)
-        {
-            const Double4 v = prefixOf (__builtin_convertvector(loadFloat4 (x + r * q + i), Double4)) + carry[r];
-            __builtin_memcpy (p + r * q + i, &v, sizeof (v));
-            carry[r] = __builtin_shuffle (v, last);
-        }
-    const double s0 = carry[0][0], s1 = carry[1][0], s2 = carry[2][0], s3 = carry[3][0];
+    for (int i = 0; i < q; ++i)
+    {
+        p[i] = s0 += static_cast<double> (x[i]);
+        p[q + i] = s1 += static_cast<double> (x[q + i]);
+        p[2 * q + i] = s2 += static_cast<double> (x[2 * q + i]);
+        p[3 * q + i] = s3 += static_cast<double> (x[3 * q + i]);
+    }
     offsetBy (p + q, q, s0);
     offsetBy (p + 2 * q, q, s0 + s1);
     offsetBy (p + 3 * q, q, s0 + s1 + s2);
@@ -171,33 +122,30 @@ void raiseTo (float* __restrict x, int n, float floor) noexcept
         x[i] = greater (x[i], floor);
 }
 
-// The running maximum as four independent runs over the quarters, eight lanes at a time (the
-// processor overlaps the quarters), each then raised to the maxima of the quarters before it.
+// The running maximum as four independent runs over the quarters (the processor overlaps them),
+// each then raised to the maxima of the quarters before it.
 int release (const float* __restrict ramp, const float* __restrict growth, const float* __restrict decay, int m, float start, float band, float* __restrict w, float* __restrict out) noexcept
 {
     for (int j = 0; j < m; ++j)
         w[j] = (1.0f - ramp[j]) * growth[j];
 
-    const int q = (m / 32) * 8;
-    Float8 run[4] = { Float8 {} + start, Float8 {}, Float8 {}, Float8 {} };
-    const Lanes8 last { 7, 7, 7, 7, 7, 7, 7, 7 };
-    for (int i = 0; i < q; i += 8)
-        for (int r = 0; r < 4; ++r)
-        {
-            Float8 v = runningMaximumOf (loadFloat8 (w + r * q + i));
-            v = v < run[r] ? run[r] : v;
-            __builtin_memcpy (w + r * q + i, &v, sizeof (v));
-            run[r] = __builtin_shuffle (v, last);
-        }
-    const float r0 = run[0][0];
-    const float r1 = greater (r0, run[1][0]);
-    const float r2 = greater (r1, run[2][0]);
-    float r3 = greater (r2, run[3][0]);
-    raiseTo (w + q, q, r0);
-    raiseTo (w + 2 * q, q, r1);
-    raiseTo (w + 3 * q, q, r2);
+    const int q = m / 4;
+    float run0 = start, run1 = 0.0f, run2 = 0.0f, run3 = 0.0f;
+    for (int i = 0; i < q; ++i)
+    {
+        run0 = w[i] = greater (run0, w[i]);
+        run1 = w[q + i] = greater (run1, w[q + i]);
+        run2 = w[2 * q + i] = greater (run2, w[2 * q + i]);
+        run3 = w[3 * q + i] = greater (run3, w[3 * q + i]);
+    }
+    run1 = greater (run0, run1);
+    run2 = greater (run1, run2);
+    run3 = greater (run2, run3);
+    raiseTo (w + q, q, run0);
+    raiseTo (w + 2 * q, q, run1);
+    raiseTo (w + 3 * q, q, run2);
     for (int j = 4 * q; j < m; ++j)
-        r3 = w[j] = greater (r3, w[j]);
+        run3 = w[j] = greater (run3, w[j]);
 
     int nearRest = 0;
     for (int j = 0; j < m; ++j)
