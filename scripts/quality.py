@@ -414,7 +414,7 @@ def worst_of(rows, field):
 
 def print_aliasing(rows):
     print("Aliasing: strongest non-harmonic component below 20 kHz relative to the fundamental, dB")
-    print(f"(sine {SINE_LEVEL} FS = {db(SINE_LEVEL):.1f} dBFS, input +9 dB, ceiling -1 dB, output 0 dB, "
+    print(f"(sine {SINE_LEVEL} FS = {db(SINE_LEVEL):.1f} dBFS, input {CLIP_INPUT_DB:+g} dB, ceiling {CEILING_DB:g} dB, output 0 dB, "
           "other parameters default; worst of Soft/Hard/Punch)")
     print(f"{'sine Hz':>9} {'rate':>6} " + "".join(o.rjust(7) for o in OVERSAMPLING) + "   worst mode per column")
     for f in SINE_FREQUENCIES:
@@ -446,7 +446,7 @@ def print_plain_model(rows, model, curve_gain_db):
 
 def print_peaks(rows):
     materials = list(dict.fromkeys(r["material"] for r in rows))
-    print("Peaks: output peak minus the ceiling, dB (input +9 dB, ceiling -1 dB, output 0 dB, mix 100 %, master 0 dB;")
+    print(f"Peaks: output peak minus the ceiling, dB (input {CLIP_INPUT_DB:+g} dB, ceiling {CEILING_DB:g} dB, output 0 dB, mix 100 %, master 0 dB;")
     print("worst of Soft/Hard/Punch; true peak = BS.1770 as the render tool reports it)")
     print(f"{'material':<15} {'rate':>5}  {'sample peak':^28}  {'true peak':^28}")
     print(f"{'':<15} {'':>5}  " + "".join(o.rjust(7) for o in OVERSAMPLING) + "  " + "".join(o.rjust(7) for o in OVERSAMPLING))
