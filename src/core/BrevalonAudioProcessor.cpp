@@ -108,6 +108,10 @@ void BrevalonAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
     lastControls = chainParameters.read();
     clipperChain.prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumInputChannels(), lastControls);
     loudnessMonitor.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    preparedBlockSize = std::max (maximumExpectedSamplesPerBlock, 1);
+    withoutDeltaBuffer.setSize (std::max (getTotalNumInputChannels(), 1), preparedBlockSize);
+    withoutDeltaBuffer.clear();
+    meterValues.reset();
 
     // A change reported from the audio thread before this preparation is stale now.
     cancelPendingUpdate();
@@ -116,6 +120,16 @@ void BrevalonAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 }
 
 void BrevalonAudioProcessor::releaseResources() {}
+
+void BrevalonAudioProcessor::reset()
+{
+    // Hosts call this with processing stopped, but some from another thread than the audio
+    // callback's: the callback lock keeps it from landing inside a block.
+    const juce::ScopedLock lock (getCallbackLock());
+    clipperChain.reset();
+    loudnessMonitor.reset();
+    meterValues.reset();
+}
 
 void BrevalonAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -136,15 +150,35 @@ void BrevalonAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, boo
     const bool changed = controls.values != lastControls.values;
     lastControls = controls;
 
+    // Longer blocks than prepared run in slices of the prepared size, as blocks of that size would.
+    const int numSamples = buffer.getNumSamples();
+    const int sliceLength = preparedBlockSize > 0 ? preparedBlockSize : std::max (numSamples, 1);
+    if (numSamples <= sliceLength)
+    {
+        processSlice (buffer, controls, bypassed, changed);
+        return;
+    }
+
+    for (int start = 0; start < numSamples; start += sliceLength)
+    {
+        juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, std::min (sliceLength, numSamples - start));
+        processSlice (slice, controls, bypassed, changed && start == 0);
+    }
+}
+
+void BrevalonAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, const ChainControls& controls, bool bypassed, bool changed) noexcept
+{
     // Host bypass passes the input as it is: the level-matching gain returns to unity.
     const int numChannels = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
     const bool levelMatch = ! bypassed && controls[Parameter::levelMatch] >= 0.5f;
     loudnessMonitor.measureInput (buffer.getArrayOfReadPointers(), numChannels, buffer.getNumSamples(), levelMatch, changed, loudnessReadouts);
 
-    const auto report = clipperChain.process (buffer, getTotalNumInputChannels(), controls);
+    const bool reference = numChannels <= withoutDeltaBuffer.getNumChannels() && buffer.getNumSamples() <= withoutDeltaBuffer.getNumSamples();
+    float* const* withoutDelta = reference ? withoutDeltaBuffer.getArrayOfWritePointers() : nullptr;
+    const auto report = clipperChain.process (buffer, getTotalNumInputChannels(), controls, withoutDelta);
 
     if (report.processed)
-        loudnessMonitor.processOutput (buffer.getArrayOfWritePointers(), numChannels, buffer.getNumSamples(), loudnessReadouts);
+        loudnessMonitor.processOutput (buffer.getArrayOfWritePointers(), numChannels, buffer.getNumSamples(), loudnessReadouts, report.deltaRunning ? withoutDelta : nullptr);
 
     if (report.latencyChanged)
     {

@@ -36,6 +36,10 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    /** The host stopped or moved playback: nothing of the audio heard so far comes out again
+        (chain, level matching and meters back to their prepared state). Never allocates. */
+    void reset() override;
     using juce::AudioProcessor::processBlock;
 
     /** The host's bypass: sounds as "power" off does, the input delayed by the latency the host
@@ -155,6 +159,9 @@ private:
     /** Audio thread: one host block through the chain, with "power" forced off when bypassed. */
     void processChain (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept;
 
+    /** One slice of at most the prepared block size; `changed`: a sound setting moved. */
+    void processSlice (juce::AudioBuffer<float>& slice, const ChainControls& controls, bool bypassed, bool changed) noexcept;
+
     // What the undo history and the preset session reach through; for the constructor.
     UndoHistory::Hooks makeUndoHooks();
     PresetSession::Hooks makePresetHooks();
@@ -169,6 +176,10 @@ private:
     ClipperChain clipperChain;
     LoudnessMonitor loudnessMonitor; // around the chain: loudness, true peak, level matching
     ChainControls lastControls; // the last block's, to notice any change of setting
+    // The chain's output as it would be without the delta, which level matching measures:
+    // channels x the prepared block size.
+    juce::AudioBuffer<float> withoutDeltaBuffer;
+    int preparedBlockSize = 0;
     LoudnessReadouts loudnessReadouts;
     // Latency in samples waiting for the message thread to report it; -1 means nothing pending.
     std::atomic<int> pendingLatency { -1 };

@@ -239,7 +239,7 @@ void ClipperChain::prepare (double newSampleRate, int maximumBlock, int numInput
         oversamplers[i]->prepare (numChannels, static_cast<int> (i), maximumBlockSize);
     }
 
-    for (auto* buffer : { &bandU, &bandLo, &bandHi, &shapedBuffer, &addBackBuffer, &wetBuffer, &alignedDryBuffer, &fadeWetBuffer, &fadeBuffer, &linearBuffer, &lateLinearBuffer, &fadeLinearBuffer, &fadeLateLinearBuffer })
+    for (auto* buffer : { &bandU, &bandLo, &bandHi, &shapedBuffer, &addBackBuffer, &wetBuffer, &alignedDryBuffer, &fadeWetBuffer, &fadeBuffer, &linearBuffer, &lateLinearBuffer, &fadeLinearBuffer, &fadeLateLinearBuffer, &fadeWithoutDeltaBuffer })
     {
         buffer->setSize (numChannels, maximumBlockSize);
         buffer->clear();
@@ -317,6 +317,23 @@ void ClipperChain::prepare (double newSampleRate, int maximumBlock, int numInput
     cachedMode = cachedPreviousMode = -1;
 }
 
+void ClipperChain::reset() noexcept
+{
+    if (maximumBlockSize <= 0)
+        return;
+
+    resetSignalState();
+    linearReference.resetAll();
+
+    for (auto& smoother : smoothers)
+        smoother.setCurrentAndTargetValue (smoother.getTargetValue());
+
+    // The delta as requested, at once: its reference starts from silence like everything else.
+    deltaRunning = deltaRequested;
+    deltaWait = 0;
+    deltaSmoother.setCurrentAndTargetValue (deltaRequested ? 1.0f : 0.0f);
+}
+
 void ClipperChain::resetSignalState() noexcept
 {
     for (auto& filter : dcHighPass)
@@ -382,7 +399,7 @@ bool ClipperChain::mendNonFinite (float* const* channels, int numActive, int num
 }
 
 //==============================================================================
-ClipperChain::BlockReport ClipperChain::process (juce::AudioBuffer<float>& buffer, int numInputChannels, const ChainControls& controls) noexcept
+ClipperChain::BlockReport ClipperChain::process (juce::AudioBuffer<float>& buffer, int numInputChannels, const ChainControls& controls, float* const* withoutDelta) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
     BlockReport report;
@@ -410,6 +427,7 @@ ClipperChain::BlockReport ClipperChain::process (juce::AudioBuffer<float>& buffe
     report.measurements.numInputChannels = numActive;
     float* const* channels = buffer.getArrayOfWritePointers();
     float* slice[maxChannels] {};
+    float* sliceWithoutDelta[maxChannels] {};
 
     // A host may send more than it prepared for; slices of the prepared size give exactly what
     // blocks of that size would have given.
@@ -417,8 +435,12 @@ ClipperChain::BlockReport ClipperChain::process (juce::AudioBuffer<float>& buffe
     {
         const int n = std::min (maximumBlockSize, numSamples - start);
         for (int ch = 0; ch < numActive; ++ch)
+        {
             slice[ch] = channels[ch] + start;
-        processSlice (slice, numActive, n, requested, report);
+            if (withoutDelta != nullptr)
+                sliceWithoutDelta[ch] = withoutDelta[ch] + start;
+        }
+        processSlice (slice, withoutDelta != nullptr ? sliceWithoutDelta : nullptr, numActive, n, requested, report);
     }
 
     report.processed = true;
@@ -505,7 +527,7 @@ void ClipperChain::updateDelta (int numSamples) noexcept
             amount[j] = deltaSmoother.getNextValue();
 }
 
-void ClipperChain::processSlice (float* const* channels, int numActive, int numSamples, PathChoice requested, BlockReport& report) noexcept
+void ClipperChain::processSlice (float* const* channels, float* const* withoutDelta, int numActive, int numSamples, PathChoice requested, BlockReport& report) noexcept
 {
     // A host may hand over NaN or infinity; as silence it cannot poison the filter, oversampler
     // or delay-line memory that later blocks depend on.
@@ -537,8 +559,10 @@ void ClipperChain::processSlice (float* const* channels, int numActive, int numS
     float* lateLinear[maxChannels] {};
     float* asideLinear[maxChannels] {};
     float* asideLateLinear[maxChannels] {};
+    float* asideWithoutDelta[maxChannels] {};
     for (int ch = 0; ch < numActive; ++ch)
     {
+        asideWithoutDelta[ch] = fadeWithoutDeltaBuffer.getWritePointer (ch);
         wet[ch] = wetBuffer.getWritePointer (ch);
         aside[ch] = fadeBuffer.getWritePointer (ch);
         asideWet[ch] = fadeWetBuffer.getWritePointer (ch);
@@ -549,8 +573,11 @@ void ClipperChain::processSlice (float* const* channels, int numActive, int numS
     }
 
     // The linear reference runs only while the delta is on or fading.
-    const LinearSignal activeLinear { deltaRunning ? linear : nullptr, lateLinear };
-    const LinearSignal asideLinearSignal { deltaRunning ? asideLinear : nullptr, asideLateLinear };
+    const bool deltaInSlice = deltaRunning;
+    float* const* activeWithoutDelta = deltaInSlice ? withoutDelta : nullptr;
+    float* const* oldWithoutDelta = deltaInSlice && withoutDelta != nullptr ? asideWithoutDelta : nullptr;
+    const LinearSignal activeLinear { deltaRunning ? linear : nullptr, lateLinear, activeWithoutDelta };
+    const LinearSignal asideLinearSignal { deltaRunning ? asideLinear : nullptr, asideLateLinear, oldWithoutDelta };
 
     if (! fading)
     {
@@ -603,8 +630,9 @@ void ClipperChain::processSlice (float* const* channels, int numActive, int numS
         }
 
         const bool sharedOversampler = previousPath.oversampling == activePath.oversampling;
+        const LinearSignal sharedLinear { activeLinear.now, activeLinear.late, oldWithoutDelta };
         if (crossfadeOutputs)
-            finishPath (previousPath, asideWet, aside, numActive, numSamples, sharedOversampler ? activeLinear : asideLinearSignal);
+            finishPath (previousPath, asideWet, aside, numActive, numSamples, sharedOversampler ? sharedLinear : asideLinearSignal);
         finishPath (activePath, wet, channels, numActive, numSamples, activeLinear);
 
         if (crossfadeOutputs)
@@ -621,6 +649,14 @@ void ClipperChain::processSlice (float* const* channels, int numActive, int numS
                 const float* old = aside[ch];
                 for (int j = 0; j < numSamples; ++j)
                     out[j] = old[j] + gain[j] * (out[j] - old[j]);
+
+                if (oldWithoutDelta != nullptr)
+                {
+                    float* full = withoutDelta[ch];
+                    const float* oldFull = oldWithoutDelta[ch];
+                    for (int j = 0; j < numSamples; ++j)
+                        full[j] = oldFull[j] + gain[j] * (full[j] - oldFull[j]);
+                }
             }
 
             clipExcess = previousExcess + meanGain * (activeExcess - previousExcess);
@@ -632,6 +668,8 @@ void ClipperChain::processSlice (float* const* channels, int numActive, int numS
     }
 
     writePosition = (writePosition + numSamples) % delayLength;
+
+    report.deltaRunning = report.deltaRunning || deltaInSlice;
 
     if (deltaRunning && ! deltaRequested && ! deltaSmoother.isSmoothing() && deltaSmoother.getCurrentValue() == 0.0f)
         deltaRunning = false;
@@ -652,6 +690,15 @@ void ClipperChain::processSlice (float* const* channels, int numActive, int numS
     const bool outputMended = mendNonFinite (channels, numActive, numSamples);
     if (outputMended || ! finite)
         resetSignalState();
+
+    if (withoutDelta != nullptr)
+    {
+        if (! deltaInSlice)
+            for (int ch = 0; ch < numActive; ++ch)
+                std::copy_n (channels[ch], numSamples, withoutDelta[ch]);
+        else if (mendNonFinite (withoutDelta, numActive, numSamples))
+            resetSignalState();
+    }
 
     for (int ch = 0; ch < numActive; ++ch)
         m.outputPeak[ch] = lanePeak (channels[ch], numSamples, 0.0f);
@@ -973,6 +1020,25 @@ void ClipperChain::finishPath (PathChoice path, float* const* wet, float* const*
     else if (path.oversampling > 0)
         samplePeakLimiters[index].process (wet, numActive, numSamples, ceiling);
 
+    readDryDelay (numActive, numSamples, latencyForPath (path));
+
+    const float* mix = blockMix.data();
+    const float* masterGain = blockMasterGain.data();
+    const float* power = blockPower.data();
+
+    if (linear.now != nullptr && linear.withoutDelta != nullptr)
+    {
+        for (int ch = 0; ch < numActive; ++ch)
+        {
+            float* __restrict result = linear.withoutDelta[ch];
+            const float* __restrict w = wet[ch];
+            const float* __restrict d = alignedDryBuffer.getReadPointer (ch);
+
+            for (int j = 0; j < numSamples; ++j)
+                result[j] = mixWithDry (w[j], d[j], mix[j], masterGain[j], power[j]);
+        }
+    }
+
     if (linear.now != nullptr)
     {
         // The delta: what the curve and the ceiling changed, faded in and out by its own ramp.
@@ -986,12 +1052,6 @@ void ClipperChain::finishPath (PathChoice path, float* const* wet, float* const*
                 w[j] -= amount[j] * r[j];
         }
     }
-
-    readDryDelay (numActive, numSamples, latencyForPath (path));
-
-    const float* mix = blockMix.data();
-    const float* masterGain = blockMasterGain.data();
-    const float* power = blockPower.data();
 
     for (int ch = 0; ch < numActive; ++ch)
     {

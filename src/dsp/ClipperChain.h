@@ -73,6 +73,7 @@ public:
     {
         bool processed = false; // false for empty blocks and before preparation: audio untouched
         bool latencyChanged = false; // the oversampling choice moved the latency in this block
+        bool deltaRunning = false; // the delta played or faded in this block: the output differs from `withoutDelta`
         BlockMeasurements measurements;
     };
 
@@ -84,8 +85,15 @@ public:
     void prepare (double sampleRate, int maximumBlockSize, int numInputChannels, const ChainControls& controls);
 
     /** Processes the first `numInputChannels` channels of `buffer` in place and clears the rest.
-        Any length: blocks above the prepared maximum run in slices of the prepared size. */
-    BlockReport process (juce::AudioBuffer<float>& buffer, int numInputChannels, const ChainControls& controls) noexcept;
+        Any length: blocks above the prepared maximum run in slices of the prepared size.
+        `withoutDelta`, when not null (at least the active channels x the block's length), gets
+        the output as it would be with the delta off: level matching measures that. */
+    BlockReport process (juce::AudioBuffer<float>& buffer, int numInputChannels, const ChainControls& controls, float* const* withoutDelta = nullptr) noexcept;
+
+    /** Back to the prepared state without reallocating: filters, delay lines, oversamplers,
+        limiters and the linear reference hold silence, no crossfade runs, the smoothers rest on
+        their targets and the delta is either fully on or off. Audio thread or with it stopped. */
+    void reset() noexcept;
 
     /** Latency in samples of an "oversampling" index with the true-peak limiter off: 0 for "Off",
         negative indexes and missing oversamplers; indexes above 3 count as 3. */
@@ -141,11 +149,13 @@ private:
     };
 
     /** Where a path's linear reference goes for the delta: as rendered and delayed by the
-        true-peak latency, channels x block. `now` is null while the delta is idle. */
+        true-peak latency, channels x block. `now` is null while the delta is idle. `withoutDelta`,
+        when not null, gets the path's output with the delta left out. */
     struct LinearSignal
     {
         float* const* now = nullptr;
         float* const* late = nullptr;
+        float* const* withoutDelta = nullptr;
     };
 
     /** Starts the linear reference when the delta is switched on and fills the block's delta
@@ -153,7 +163,7 @@ private:
     void updateDelta (int numSamples) noexcept;
 
     /** At most `maximumBlockSize` samples. */
-    void processSlice (float* const* channels, int numActive, int numSamples, PathChoice requested, BlockReport& report) noexcept;
+    void processSlice (float* const* channels, float* const* withoutDelta, int numActive, int numSamples, PathChoice requested, BlockReport& report) noexcept;
 
     /** Makes `requested` the active path and starts the crossfade from the old one; the latency
         changes at once. */
@@ -279,6 +289,7 @@ private:
     // samples for its filters to fill.
     LinearReference linearReference;
     juce::AudioBuffer<float> linearBuffer, lateLinearBuffer, fadeLinearBuffer, fadeLateLinearBuffer;
+    juce::AudioBuffer<float> fadeWithoutDeltaBuffer; // the old path's output without the delta while crossfading
     Smoother deltaSmoother;
     bool deltaRequested = false;
     bool deltaRunning = false;

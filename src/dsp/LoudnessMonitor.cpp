@@ -12,6 +12,8 @@ void LoudnessMonitor::prepare (double sampleRate, int maximumBlockSize)
 
     // Room for the hops of a block four times the prepared size; a longer one reuses its last.
     inputHops.assign (static_cast<size_t> (4 * std::max (maximumBlockSize, 1) / inputWeighting.getHopLength() + 2), 0.0);
+    referenceHops.assign (inputHops.size(), 0.0);
+    referenceWeighting.prepare (sampleRate);
     reset();
 }
 
@@ -19,6 +21,10 @@ void LoudnessMonitor::reset() noexcept
 {
     inputWeighting.reset();
     outputWeighting.reset();
+    referenceWeighting.reset();
+    referenceRunning = false;
+    numReferenceHops = 0;
+    justReset = true;
     inputWindow.clear();
     outputWindow.clear();
     matcher.reset();
@@ -51,8 +57,9 @@ void LoudnessMonitor::measureInput (const float* const* channels, int numChannel
     if (! running)
         return;
 
-    if (processingChanged)
+    if (processingChanged && ! justReset)
         matcher.restart();
+    justReset = false;
 
     const int capacity = static_cast<int> (inputHops.size());
     inputWeighting.process (channels, numChannels, numSamples, [this, capacity] (double energy) noexcept
@@ -63,16 +70,32 @@ void LoudnessMonitor::measureInput (const float* const* channels, int numChannel
                                 lastInputHop = energy; });
 }
 
-void LoudnessMonitor::processOutput (float* const* channels, int numChannels, int numSamples, LoudnessReadouts& readouts) noexcept
+void LoudnessMonitor::processOutput (float* const* channels, int numChannels, int numSamples, LoudnessReadouts& readouts, const float* const* matchReference) noexcept
 {
     if (! running)
         return;
 
-    outputWeighting.process (channels, numChannels, numSamples, [this] (double energy) noexcept
+    numReferenceHops = 0;
+    if (matchReference != nullptr)
+    {
+        if (! referenceRunning)
+            referenceWeighting = outputWeighting;
+        const int capacity = static_cast<int> (referenceHops.size());
+        referenceWeighting.process (matchReference, numChannels, numSamples, [this, capacity] (double energy) noexcept
+                                    {
+                                        if (numReferenceHops < capacity)
+                                            referenceHops[static_cast<size_t> (numReferenceHops++)] = energy; });
+    }
+    referenceRunning = matchReference != nullptr;
+
+    int hop = 0;
+    outputWeighting.process (channels, numChannels, numSamples, [this, &hop] (double energy) noexcept
                              {
                                  outputWindow.push (energy);
                                  const double input = nextInputHop < numInputHops ? inputHops[static_cast<size_t> (nextInputHop++)] : lastInputHop;
-                                 matcher.addHop (input, energy, levelMatchOn); });
+                                 const double compared = referenceRunning && numReferenceHops > 0 ? referenceHops[static_cast<size_t> (std::min (hop, numReferenceHops - 1))] : energy;
+                                 ++hop;
+                                 matcher.addHop (input, compared, levelMatchOn); });
 
     // The gain moves by at most a few decibels within a block: a straight ramp from where the
     // last block ended.

@@ -32,13 +32,19 @@ public:
     void measureInput (const float* const* channels, int numChannels, int numSamples, bool levelMatch, bool processingChanged, const LoudnessReadouts& readouts) noexcept;
 
     /** After the chain, on the same block: measures, applies the level-matching gain in place,
-        and publishes the read-outs. */
-    void processOutput (float* const* channels, int numChannels, int numSamples, LoudnessReadouts& readouts) noexcept;
+        and publishes the read-outs. `matchReference`, when not null, is what level matching
+        compares with the input instead of the output (the output as it would be with the delta
+        off, while the delta plays): the delta then gets the gain the wet signal gets. */
+    void processOutput (float* const* channels, int numChannels, int numSamples, LoudnessReadouts& readouts, const float* const* matchReference = nullptr) noexcept;
 
 private:
     static float toLufs (double energy) noexcept;
 
     KWeightedEnergy inputWeighting, outputWeighting;
+    // Weighs the match reference while there is one; until then the output is the reference, so
+    // it takes the output's weighting state (filters and hop position) when it starts.
+    KWeightedEnergy referenceWeighting;
+    bool referenceRunning = false;
     EnergyWindow inputWindow, outputWindow; // for the read-outs; never restarted by setting changes
     LevelMatcher matcher;
     TruePeakMeter truePeakMeter;
@@ -49,6 +55,9 @@ private:
     int numInputHops = 0;
     int nextInputHop = 0;
     double lastInputHop = 0.0;
+    std::vector<double> referenceHops; // the reference's hops of the block, the same room as inputHops
+    int numReferenceHops = 0;
+    bool justReset = false; // nothing measured since the last reset: a setting change has nothing to discard
 
     bool running = false;
     bool levelMatchOn = false;

@@ -12,6 +12,15 @@ float MeterValues::toMeterValue (float peak) noexcept
     return std::clamp ((decibels + 60.0f) / 60.0f, 0.0f, 1.0f);
 }
 
+void MeterValues::reset() noexcept
+{
+    for (auto& level : inputLevels)
+        level.store (0.0f);
+    for (auto& level : outputLevels)
+        level.store (0.0f);
+    clipAmount.store (0.0f);
+}
+
 void MeterValues::publish (const BlockMeasurements& block) noexcept
 {
     for (int ch = 0; ch < 2; ++ch)

@@ -13,6 +13,9 @@ public:
     /** Peak magnitude to the 0 ... 1 meter scale: -60 dB and below read 0, 0 dB and above 1. */
     static float toMeterValue (float peak) noexcept;
 
+    /** Every value back to 0 (no hold left from audio that is gone). */
+    void reset() noexcept;
+
     /** Audio thread: folds one block's measurements in, with the per-block decay. */
     void publish (const BlockMeasurements& block) noexcept;
 

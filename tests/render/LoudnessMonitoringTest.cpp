@@ -223,4 +223,29 @@ TEST (LevelMatchFromTheStart, StaysMatchedThroughTheHandOver)
         EXPECT_NEAR (shortTermAt (output, at), shortTermAt (input, at), 0.5) << "at " << seconds << " s";
     }
 }
+
+// With the delta on, level matching compares the input with the output as it would be without the
+// delta, so the delta plays at the gain the wet signal gets: the quiet delta of a soft intro never
+// drives the gain up to its limit.
+TEST (LevelMatchWithDelta, TakesTheWetSignalsGain)
+{
+    const auto input = looped (DemoSignal::create (DemoSignal::Kind::chords), 8.0);
+    std::vector<float> gains[2];
+    juce::AudioBuffer<float> outputs[2];
+    for (int delta = 0; delta < 2; ++delta)
+    {
+        BrevalonAudioProcessor processor;
+        processor.setPlainParameterValue (P::levelMatch, 1.0f);
+        processor.setPlainParameterValue (P::delta, static_cast<float> (delta));
+        auto& readouts = processor.getLoudnessReadouts();
+        outputs[delta] = runThrough (processor, input, [&] (int)
+                                     { gains[delta].push_back (readouts.getLevelMatchGainDb()); });
+        gains[delta].push_back (readouts.getLevelMatchGainDb());
+    }
+
+    const float wetHighest = *std::max_element (gains[0].begin(), gains[0].end());
+    EXPECT_LE (*std::max_element (gains[1].begin(), gains[1].end()), std::max (wetHighest, 0.0f) + 0.5f);
+    EXPECT_NEAR (gains[1].back(), gains[0].back(), 0.5f);
+    EXPECT_LE (outputs[1].getMagnitude (0, outputs[1].getNumSamples()), input.getMagnitude (0, input.getNumSamples()));
+}
 } // namespace
