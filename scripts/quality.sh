@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Clip-quality figures of the plug-in through the offline render tool: aliasing of clipped sines,
 # sample and true peaks over the ceiling, the mix-50 % response and the low-protect response of
-# each oversampling choice (scripts/quality.py measures and prints them). Takes a few minutes on
-# two cores; at most two renders run at a time.
+# each oversampling choice, with True Peak on the true peak against an exact 16x reconstruction
+# (44.1 to 192 kHz), and Level Match with Delta, after loud events and after silence
+# (scripts/quality.py measures and prints them). Takes a few minutes on two cores; at most two
+# renders run at a time.
 #   bash scripts/quality.sh                        builds brevalon-render, prints every table
 #   bash scripts/quality.sh --set truePeak=On      extra settings for every render (repeatable)
 #   bash scripts/quality.sh --json figures.json    also writes every figure as JSON
