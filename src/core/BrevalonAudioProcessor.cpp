@@ -147,7 +147,11 @@ void BrevalonAudioProcessor::processChain (juce::AudioBuffer<float>& buffer, boo
     if (bypassed)
         controls[Parameter::power] = 0.0f;
 
-    const bool changed = controls.values != lastControls.values;
+    // Only a sound setting makes level matching measure afresh: a listening choice (the delta,
+    // level matching itself) leaves what it measured valid.
+    bool changed = false;
+    for (const auto& spec : parameterTable)
+        changed = changed || (! spec.monitoring && controls[spec.parameter] != lastControls[spec.parameter]);
     lastControls = controls;
 
     // Longer blocks than prepared run in slices of the prepared size, as blocks of that size would.

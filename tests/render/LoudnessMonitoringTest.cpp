@@ -247,5 +247,157 @@ TEST (LevelMatchWithDelta, TakesTheWetSignalsGain)
     EXPECT_LE (*std::max_element (gains[1].begin(), gains[1].end()), std::max (wetHighest, 0.0f) + 0.5f);
     EXPECT_NEAR (gains[1].back(), gains[0].back(), 0.5f);
     EXPECT_LE (outputs[1].getMagnitude (0, outputs[1].getNumSamples()), input.getMagnitude (0, input.getNumSamples()));
+    for (double seconds = 1.0; seconds <= 8.0; seconds += 0.5)
+    {
+        const int at = static_cast<int> (seconds * rate) - 1;
+        EXPECT_LE (shortTermAt (outputs[1], at), shortTermAt (outputs[0], at)) << "at " << seconds << " s";
+    }
+}
+//==============================================================================
+// Level matching an engineer can leave on: settings automated, the delta, bursts and silence.
+
+/** Level-matching gain (dB) at the end of each block of a run. */
+struct MatchedRun
+{
+    juce::AudioBuffer<float> output;
+    std::vector<float> gains;
+};
+
+MatchedRun runMatched (BrevalonAudioProcessor& processor, const juce::AudioBuffer<float>& input, const std::function<void (int)>& beforeBlock = {})
+{
+    MatchedRun run;
+    auto& readouts = processor.getLoudnessReadouts();
+    run.output = runThrough (processor, input, [&] (int start)
+                             {
+                                 if (start > 0)
+                                     run.gains.push_back (readouts.getLevelMatchGainDb());
+                                 if (beforeBlock)
+                                     beforeBlock (start); });
+    run.gains.push_back (readouts.getLevelMatchGainDb());
+    return run;
+}
+
+float largestStep (const std::vector<float>& gains)
+{
+    float largest = 0.0f;
+    for (size_t i = 1; i < gains.size(); ++i)
+        largest = std::max (largest, std::abs (gains[i] - gains[i - 1]));
+    return largest;
+}
+
+struct AutomationCase
+{
+    const char* label;
+    const char* id;
+    float from, to;
+};
+
+class LevelMatchAutomation : public ::testing::TestWithParam<AutomationCase>
+{
+};
+
+// A control automated over four seconds: the gain glides (at most 0.25 dB per 10 ms) and from
+// three seconds on the output is as loud as the input within a loudness unit.
+TEST_P (LevelMatchAutomation, GainGlidesAndTheOutputStaysMatched)
+{
+    const auto& c = GetParam();
+    const auto input = looped (DemoSignal::create (DemoSignal::Kind::drums), 9.0);
+    BrevalonAudioProcessor processor;
+    processor.setPlainParameterValue (P::levelMatch, 1.0f);
+    processor.setPlainParameterValue (c.id, c.from);
+    const auto run = runMatched (processor, input, [&] (int start)
+                                 {
+                                     const float progress = std::min (1.0f, static_cast<float> (start / rate / 4.0));
+                                     processor.setPlainParameterValue (c.id, c.from + (c.to - c.from) * progress); });
+
+    // A block of 512 samples at 48 kHz lasts 10.7 ms.
+    const float allowed = 0.25f * static_cast<float> (blockSize / rate / 0.01);
+    const auto [lowest, highest] = std::minmax_element (run.gains.begin() + static_cast<std::ptrdiff_t> (rate / blockSize), run.gains.end());
+    EXPECT_LE (largestStep (run.gains), allowed) << "gain from " << *lowest << " to " << *highest << " dB after the first second";
+    for (double seconds = 3.0; seconds <= 9.0; seconds += 0.5)
+    {
+        const int at = static_cast<int> (seconds * rate) - 1;
+        EXPECT_NEAR (shortTermAt (run.output, at), shortTermAt (input, at), 1.0) << "at " << seconds << " s";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Controls,
+                          LevelMatchAutomation,
+                          ::testing::Values (AutomationCase { "edge", P::edge, 0.0f, 3.7f },
+                                             AutomationCase { "master", P::master, 0.0f, -1.0f },
+                                             AutomationCase { "input", P::input, 0.0f, 9.0f }),
+                          [] (const auto& info)
+                          { return std::string (info.param.label); });
+
+struct OutlierCase
+{
+    const char* label;
+    int length; // samples
+    float amplitude;
+    float allowedDb; // how far the gain may move because of it
+};
+
+class LevelMatchOutlier : public ::testing::TestWithParam<OutlierCase>
+{
+};
+
+// A burst or a single huge sample a tenth of a second after a setting change hardly moves the
+// gain: compared with the same run without it.
+TEST_P (LevelMatchOutlier, HardlyMovesTheGainAfterASettingChange)
+{
+    const auto& c = GetParam();
+    auto music = looped (DemoSignal::create (DemoSignal::Kind::drums), 12.0);
+    const int change = static_cast<int> (6.0 * rate) / blockSize * blockSize;
+    const int at = change + static_cast<int> (0.1 * rate);
+    auto burst = music;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < c.length; ++i)
+            burst.setSample (ch, at + i, c.amplitude * static_cast<float> (c.length == 1 ? 1.0 : std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / rate)));
+
+    std::vector<MatchedRun> runs;
+    for (const juce::AudioBuffer<float>* input : { &music, &burst })
+    {
+        BrevalonAudioProcessor processor;
+        processor.setPlainParameterValue (P::input, 6.0f);
+        processor.setPlainParameterValue (P::levelMatch, 1.0f);
+        runs.push_back (runMatched (processor, *input, [&] (int start)
+                                    {
+                                        if (start == change)
+                                            processor.setPlainParameterValue (P::input, 4.0f); }));
+    }
+
+    float moved = 0.0f;
+    for (size_t i = 0; i < runs[0].gains.size(); ++i)
+        moved = std::max (moved, std::abs (runs[1].gains[i] - runs[0].gains[i]));
+    EXPECT_LE (moved, c.allowedDb);
+}
+
+INSTANTIATE_TEST_SUITE_P (Outliers,
+                          LevelMatchOutlier,
+                          ::testing::Values (OutlierCase { "burst20dBFS", static_cast<int> (0.01 * rate), 10.0f, 3.0f },
+                                             OutlierCase { "sample60dBFS", 1, 1000.0f, 1.0f }),
+                          [] (const auto& info)
+                          { return std::string (info.param.label); });
+
+// Silence does not use up the settling: three seconds after the music starts (after five seconds
+// of silence), the output is as loud as the input.
+TEST (LevelMatchAfterSilence, MatchesThreeSecondsAfterTheMusicStarts)
+{
+    const int silence = static_cast<int> (5.0 * rate);
+    const auto drums = looped (DemoSignal::create (DemoSignal::Kind::drums), 8.0);
+    juce::AudioBuffer<float> input (2, silence + drums.getNumSamples());
+    input.clear();
+    for (int ch = 0; ch < 2; ++ch)
+        input.copyFrom (ch, silence, drums, ch, 0, drums.getNumSamples());
+
+    BrevalonAudioProcessor processor;
+    processor.setPlainParameterValue (P::input, 9.0f);
+    processor.setPlainParameterValue (P::levelMatch, 1.0f);
+    const auto output = runThrough (processor, input);
+    for (const double seconds : { 3.0, 5.0, 8.0 })
+    {
+        const int at = silence + static_cast<int> (seconds * rate) - 1;
+        EXPECT_NEAR (shortTermAt (output, at), shortTermAt (input, at), 1.0) << seconds << " s after the music starts";
+    }
 }
 } // namespace
