@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/EnergyWindow.h"
+
 #include <array>
 
 /** The level-matching gain: the inverse of the loudness the plug-in adds, from K-weighted energies
@@ -27,7 +29,7 @@
 class LevelMatcher
 {
 public:
-    static constexpr int capacity = 300; // hops: three seconds
+    static constexpr int capacity = EnergyWindow::capacity; // hops: three seconds, as the read-outs' windows
     static constexpr int shortestWindowHops = 50; // the shortest span the ratio is taken over after a change
     static constexpr int firstEstimateHops = 1; // switched on, the gain moves at once: the first hop heard unmatched is made up for
     static constexpr double settledDecibelsPerSecond = 1.0;
