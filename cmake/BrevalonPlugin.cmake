@@ -15,9 +15,9 @@ set(BREVALON_LV2_URI "https://ostrel.audio/plugins/brevalon")
 
 juce_add_plugin(Brevalon
     PRODUCT_NAME "Brevalon"
-    COMPANY_NAME "Ostrel Audio"
+    COMPANY_NAME "${BREVALON_COMPANY_NAME}"
     BUNDLE_ID com.ostrelaudio.brevalon
-    COMPANY_WEBSITE "https://ostrel.audio"
+    COMPANY_WEBSITE "${BREVALON_WEBSITE}"
     # A mailto: address, as the VST3 factory information and the LV2 maintainer's foaf:mbox expect
     # (without it the LV2 manifest names a relative file).
     COMPANY_EMAIL "mailto:support@ostrel.audio"
@@ -65,3 +65,4 @@ brevalon_bundle_path(bundle "${CMAKE_BINARY_DIR}" "${CMAKE_BUILD_TYPE}" VST3)
 set(BREVALON_VST3_BUNDLE "${bundle}" CACHE INTERNAL "Built VST3 bundle")
 brevalon_bundle_path(bundle "${CMAKE_BINARY_DIR}" "${CMAKE_BUILD_TYPE}" LV2)
 set(BREVALON_LV2_BUNDLE "${bundle}" CACHE INTERNAL "Built LV2 bundle")
+

@@ -59,3 +59,13 @@ bundle_path() {
         *) step_failed "name the $format bundle" "no such plug-in format" ;;
     esac
 }
+
+# product_value NAME [BUILD_DIR]: the product's VERSION, MAKER, COPYRIGHT or SUPPORT_URL as the
+# configured build in BUILD_DIR (default the Linux build) declares it (product.env, written by
+# CMakeLists.txt from the project's one declaration).
+product_value() {
+    local name=$1 build=${2:-$BREVALON_BUILD_DIR} value
+    value=$(sed -n "s/^$name=//p" "$build/product.env" 2>/dev/null)
+    [ -n "$value" ] || step_failed "read the product's $name" "no $name in $build/product.env: configure $build first"
+    printf '%s\n' "$value"
+}

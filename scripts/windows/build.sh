@@ -29,8 +29,11 @@ if [ ! -f "$manifest" ] || [ "$bundle/Contents/x86_64-win/Brevalon.vst3" -nt "$m
     bash "$BREVALON_ROOT/tests/windows/wine_prefix.sh" "$WINDOWS_BUILD" >/dev/null || step_failed "Wine prefix"
     source "$BREVALON_ROOT/tests/windows/wine-env.sh"
     mkdir -p "$bundle/Contents/Resources"
-    version=$(sed -n 's/^project(Brevalon VERSION \([0-9.]*\).*/\1/p' "$BREVALON_ROOT/CMakeLists.txt")
-    wine_run "$WINDOWS_BUILD/juce_vst3_helper.exe" -create -version "$version" -path "$(winpath "$bundle")" \
+    version=$(product_value VERSION "$WINDOWS_BUILD")
+    # The bundle's path with forward slashes, as JUCE's own build passes it: the VST3 SDK names the
+    # module after the part of the path behind the last '/', and with backslashes only it would
+    # write an empty "Name".
+    wine_run "$WINDOWS_BUILD/juce_vst3_helper.exe" -create -version "$version" -path "Z:$bundle" \
         -output "$(winpath "$manifest")" >/dev/null || step_failed "moduleinfo.json" "JUCE's helper failed under Wine"
 fi
 

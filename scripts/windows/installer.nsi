@@ -1,8 +1,8 @@
 ; The Windows x64 setup: puts the Brevalon.vst3 bundle into the system-wide VST3 folder
 ; (%CommonProgramFiles%\VST3), where every host looks, and registers an uninstaller.
 ; Built by scripts/windows/package.sh with makensis, which defines:
-;   VERSION  the project's version (x.y.z, from CMakeLists.txt)
-;   MAKER    the maker's name shown in "Apps & features" (COMPANY_NAME in cmake/BrevalonPlugin.cmake)
+;   VERSION  the project's version (x.y.z)                       } from product.env, written from
+;   MAKER    the maker's name shown in "Apps & features"          } the one declaration in CMakeLists.txt
 ;   BUNDLE   the staged, stripped Brevalon.vst3 folder on this machine
 ;   OUTFILE  the setup program to write
 

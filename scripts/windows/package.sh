@@ -11,9 +11,8 @@ source "$(dirname "$0")/../lib/common.sh"
 WINDOWS_BUILD=$1
 DIST_DIR=$2
 
-version=$(sed -n 's/^project(Brevalon VERSION \([0-9.]*\).*/\1/p' "$BREVALON_ROOT/CMakeLists.txt")
-maker=$(sed -n 's/^ *COMPANY_NAME "\(.*\)"$/\1/p' "$BREVALON_ROOT/cmake/BrevalonPlugin.cmake")
-{ [ -n "$version" ] && [ -n "$maker" ]; } || step_failed "read the version and maker" "CMakeLists.txt or cmake/BrevalonPlugin.cmake changed form"
+version=$(product_value VERSION "$WINDOWS_BUILD")
+maker=$(product_value MAKER "$WINDOWS_BUILD")
 command -v makensis >/dev/null || step_failed "find makensis" "install Debian's nsis (scripts/deps.sh does)"
 
 bundle=$(bundle_path VST3 "$WINDOWS_BUILD")

@@ -23,7 +23,7 @@ trap 'timeout 60 wineserver -k 2>/dev/null || true; rm -rf "$work/wine-prefix"' 
 vst3_dir="$WINEPREFIX/drive_c/Program Files/Common Files/VST3"
 bundle="$vst3_dir/Brevalon.vst3"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brevalon'
-version=$(sed -n 's/^project(Brevalon VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
+version=$(sed -n 's/^VERSION=//p' "$WINDOWS_BUILD/product.env")
 user_file="$(wine_appdata)/OstrelAudio/Brevalon/version_$version/Presets/Kept By Uninstall.xml"
 
 # The uninstall key as one listing, read once: one "wine reg query" of the several this test once
