@@ -66,3 +66,20 @@ set(BREVALON_VST3_BUNDLE "${bundle}" CACHE INTERNAL "Built VST3 bundle")
 brevalon_bundle_path(bundle "${CMAKE_BINARY_DIR}" "${CMAKE_BUILD_TYPE}" LV2)
 set(BREVALON_LV2_BUNDLE "${bundle}" CACHE INTERNAL "Built LV2 bundle")
 
+# The licence and the notices of what the module contains travel inside each bundle: a VST3's in
+# Contents/Resources (beside moduleinfo.json), an LV2's at its root beside its manifest.
+set(BREVALON_LICENCE_FILES "${CMAKE_SOURCE_DIR}/LICENSE" "${CMAKE_SOURCE_DIR}/THIRD_PARTY_NOTICES.txt")
+foreach(format VST3 LV2)
+    if(NOT TARGET Brevalon_${format})
+        continue()
+    endif()
+    brevalon_bundle_path(bundle "${CMAKE_BINARY_DIR}" "${CMAKE_BUILD_TYPE}" ${format})
+    set(destination "${bundle}")
+    if(format STREQUAL "VST3")
+        set(destination "${bundle}/Contents/Resources")
+    endif()
+    add_custom_command(TARGET Brevalon_${format} POST_BUILD
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${destination}"
+        COMMAND "${CMAKE_COMMAND}" -E copy_if_different ${BREVALON_LICENCE_FILES} "${destination}"
+        VERBATIM)
+endforeach()

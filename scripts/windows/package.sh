@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Packages the cross-built VST3 for users: a copy of the bundle with the module's debug sections and
-# symbol table stripped (the built bundle in the build folder stays as the tests use it), zipped and
-# wrapped in an NSIS setup, plus the debug symbols kept beside them for reading crash reports.
+# symbol table stripped (the built bundle in the build folder stays as the tests use it), zipped with
+# the licence and the third-party notices beside it and wrapped in an NSIS setup, plus the debug symbols kept beside them for reading crash reports.
 #   package.sh WINDOWS_BUILD DIST_DIR
 # Leaves in DIST_DIR: Brevalon-<version>-windows-x64-vst3.zip, Brevalon-<version>-windows-x64-setup.exe
 # and Brevalon-<version>-windows-x64-symbols/Brevalon.vst3.debug; prints one line for each of the
@@ -24,9 +24,12 @@ symbols="$DIST_DIR/$name-symbols"
 zip="$DIST_DIR/$name-vst3.zip"
 setup="$DIST_DIR/$name-setup.exe"
 
-rm -rf "$stage" "$symbols"
-mkdir -p "$(dirname "$stage")" "$symbols"
+package="$(dirname "$stage")"
+rm -rf "$package" "$symbols"
+mkdir -p "$package" "$symbols"
 cp -r "$bundle" "$stage"
+# The bundle carries both files too (cmake/BrevalonPlugin.cmake); the zip has them at its top.
+cp "$BREVALON_ROOT/LICENSE" "$BREVALON_ROOT/THIRD_PARTY_NOTICES.txt" "$package/"
 # The debug sections and the symbol table go to their own file (about half the module's size); the
 # shipped module names it (.gnu_debuglink), so gdb and addr2line find it when it sits beside it.
 # Hosts need neither: the module's entry points are in its export table, which stays.
@@ -37,7 +40,8 @@ x86_64-w64-mingw32-strip --strip-all "$stage/$module_path" || step_failed "strip
     || step_failed "link the module to its symbols"
 
 rm -f "$zip" "$setup"
-(cd "$(dirname "$stage")" && cmake -E tar cf "$zip" --format=zip Brevalon.vst3) || step_failed "zip the Windows bundle"
+(cd "$package" && cmake -E tar cf "$zip" --format=zip Brevalon.vst3 LICENSE THIRD_PARTY_NOTICES.txt) \
+    || step_failed "zip the Windows bundle"
 makensis -V2 -DVERSION="$version" -DMAKER="$maker" -DBUNDLE="$stage" -DOUTFILE="$setup" \
     "$BREVALON_ROOT/scripts/windows/installer.nsi" >&2 || step_failed "build the Windows installer" "makensis failed (see above)"
 echo "Windows zip:  $zip"

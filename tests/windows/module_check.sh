@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Windows module as a VST3 host finds it: the bundle layout, the three entry points, and
-# imports from Windows' own DLLs only (GCC's runtime, libstdc++, winpthread and the image and
+# The Windows module as a VST3 host finds it: the bundle layout, the three entry points, the
+# licence files beside moduleinfo.json, and imports from Windows' own DLLs only (GCC's runtime, libstdc++, winpthread and the image and
 # compression libraries are linked in).
 set -euo pipefail
 bundle=$1
@@ -30,6 +30,16 @@ for dll in $imports; do
         echo "imports $dll.dll (Windows)"
     else
         echo "imports $dll.dll, which is not part of Windows" >&2
+        status=1
+    fi
+done
+
+# The licence and the notices of what the module contains travel with it.
+for f in LICENSE THIRD_PARTY_NOTICES.txt; do
+    if cmp -s "$bundle/Contents/Resources/$f" "$(dirname "$0")/../../$f"; then
+        echo "Contents/Resources/$f present"
+    else
+        echo "Contents/Resources/$f missing or not the repository's" >&2
         status=1
     fi
 done
