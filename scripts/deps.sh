@@ -23,7 +23,7 @@ PACKAGES=(build-essential cmake ninja-build ccache pkg-config dpkg-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox clang clang-format libclang-rt-14-dev
-    libebur128-dev lv2-dev sordi python3 python3-pefile fonts-dejavu-core ardour audacity sox gdb
+    libebur128-dev lv2-dev sordi python3 python3-pefile python3-pil fonts-dejavu-core ardour audacity sox gdb
     g++-mingw-w64-x86-64-posix wine wine64 nsis x11-apps x11-utils ladspa-sdk shellcheck)
 
 fetch_juce() {

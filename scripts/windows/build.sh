@@ -16,7 +16,7 @@ cmake -S "$BREVALON_ROOT" -B "$WINDOWS_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Releas
     -DBREVALON_JUCE_DIR="$win_deps/juce" -DBREVALON_BUILD_TESTS=OFF -DBREVALON_BUILD_BENCHMARKS=OFF >/dev/null \
     || step_failed "configure Windows" "cmake could not configure $WINDOWS_BUILD"
 
-targets=(Brevalon_VST3 brevalon-probe brevalon-render brevalon-picture brevalon-userdata-check juce_vst3_helper)
+targets=(Brevalon_VST3 brevalon-probe brevalon-render brevalon-picture brevalon-userdata-check brevalon-lock-file juce_vst3_helper)
 args=()
 for t in "${targets[@]}"; do args+=(--target "$t"); done
 cmake --build "$WINDOWS_BUILD" -j 2 "${args[@]}" || step_failed "build Windows" "cross compilation failed (see above)"

@@ -18,3 +18,6 @@ wine_appdata() { printf '%s/drive_c/users/%s/AppData/Roaming' "$WINEPREFIX" "$(i
 
 # Runs a Windows program, bounded in time; Wine's own server ends with the last program.
 wine_run() { timeout 300 wine "$@"; }
+
+# The Wine user's temporary folder (%TEMP%).
+wine_temp() { printf '%s/drive_c/users/%s/Temp' "$WINEPREFIX" "$(id -un)"; }
