@@ -56,7 +56,7 @@ brevalon_own_code(brevalon_core)
 
 # The audio loops select between precomputed float values; without trapping-math semantics GCC
 # may if-convert and vectorise them. Results are unchanged: nothing here uses FP exceptions.
-set_source_files_properties("${CMAKE_SOURCE_DIR}/src/dsp/ClipperChain.cpp" PROPERTIES COMPILE_OPTIONS "-fno-trapping-math")
+set_source_files_properties("${CMAKE_SOURCE_DIR}/src/dsp/chain/ClipperChain.cpp" PROPERTIES COMPILE_OPTIONS "-fno-trapping-math")
 
 # The oversampler's and the true-peak code's AVX2 kernels; they are called only on CPUs that have
 # AVX2 and FMA. MinGW's GCC may spill 32-byte registers with aligned moves to a stack that Windows

@@ -2,9 +2,9 @@
 
 #include "common/ProductInfo.h"
 #include "dsp/ChainParameterReader.h"
-#include "dsp/ClipperChain.h"
 #include "dsp/LoudnessMonitor.h"
 #include "dsp/MeterValues.h"
+#include "dsp/chain/ClipperChain.h"
 #include "state/PresetSession.h"
 #include "state/PresettableProcessor.h"
 #include "state/SavedWindowSize.h"

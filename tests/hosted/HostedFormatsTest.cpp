@@ -11,7 +11,7 @@
 
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
-#include "dsp/ClipperChain.h"
+#include "dsp/chain/ClipperChain.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

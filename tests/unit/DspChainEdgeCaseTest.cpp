@@ -1,7 +1,7 @@
 #include "support/DspTestSupport.h"
 
-#include "dsp/ClipperChain.h"
 #include "dsp/TransferCurve.h"
+#include "dsp/chain/ClipperChain.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "ui/panel/TransferDisplay.h"
 
-#include "dsp/ClipperChain.h"
 #include "dsp/TransferCurve.h"
+#include "dsp/chain/BlockControls.h"
 
 #include <cmath>
 
@@ -24,15 +24,15 @@ const juce::PathStrokeType::EndCapStyle caps = juce::PathStrokeType::rounded;
 
 TransferDisplay::CurveInputs TransferDisplay::curveInputsFor (const ChainControls& controls)
 {
-    const auto targets = ClipperChain::mapControls (controls);
+    const auto targets = BlockControls::mapControls (controls);
     const auto mode = TransferCurve::clampMode (static_cast<int> (std::lround (controls[Parameter::mode])));
 
     CurveInputs inputs;
-    inputs.inputGain = targets[ClipperChain::inputGainSmoother];
+    inputs.inputGain = targets[BlockControls::inputGainSmoother];
     inputs.mode = mode;
-    inputs.curve = TransferCurve::computeCurveParams (targets[ClipperChain::shapeSmoother], mode);
-    inputs.driveGain = targets[ClipperChain::outputGainSmoother];
-    inputs.ceilingGain = targets[ClipperChain::ceilingSmoother];
+    inputs.curve = TransferCurve::computeCurveParams (targets[BlockControls::shapeSmoother], mode);
+    inputs.driveGain = targets[BlockControls::outputGainSmoother];
+    inputs.ceilingGain = targets[BlockControls::ceilingSmoother];
     return inputs;
 }
 

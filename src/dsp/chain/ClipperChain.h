@@ -1,13 +1,18 @@
 #pragma once
 
-#include "dsp/Biquad.h"
 #include "dsp/BlockMeasurements.h"
 #include "dsp/ChainControls.h"
 #include "dsp/CurveParams.h"
+#include "dsp/DspChannels.h"
 #include "dsp/HalfBandOversampler.h"
 #include "dsp/LinearReference.h"
 #include "dsp/SamplePeakLimiter.h"
 #include "dsp/TruePeakLimiter.h"
+#include "dsp/chain/AddBackDelay.h"
+#include "dsp/chain/BandSplit.h"
+#include "dsp/chain/BlockControls.h"
+#include "dsp/chain/DryDelay.h"
+#include "dsp/chain/PathSwitcher.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -38,24 +43,10 @@
 class ClipperChain
 {
 public:
-    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Smoother = BlockControls::Smoother;
+    using SmootherIndex = BlockControls::SmootherIndex;
 
-    /** The nine smoothed controls, in the order they advance each sample. */
-    enum SmootherIndex
-    {
-        inputGainSmoother,
-        shapeSmoother,
-        outputGainSmoother,
-        masterGainSmoother,
-        mixSmoother,
-        edgeSmoother,
-        lowProtectSmoother,
-        ceilingSmoother,
-        powerSmoother,
-        numSmoothers
-    };
-
-    static constexpr int maxChannels = 2;
+    static constexpr int maxChannels = DspChannels::maximum;
     static constexpr int numOversamplingChoices = 4;
     static constexpr int minimumDelayLineLength = 512;
 
@@ -111,11 +102,8 @@ public:
     int getMaximumBlockSize() const noexcept { return maximumBlockSize; }
     int getNumChannels() const noexcept { return numChannels; }
     double getSampleRate() const noexcept { return sampleRate; }
-    const Smoother& getSmoother (SmootherIndex index) const noexcept { return smoothers[static_cast<size_t> (index)]; }
+    const Smoother& getSmoother (SmootherIndex index) const noexcept { return controlsOfBlock.getSmoother (index); }
     const HalfBandOversampler* getOversampler (int index) const noexcept;
-
-    /** Smoother targets (the values the chain computes with) for a set of plain parameter values. */
-    static std::array<float, numSmoothers> mapControls (const ChainControls& controls) noexcept;
 
     /** "oversampling" plain value to a choice index 0 ... 3. */
     static int oversamplingIndexOf (const ChainControls& controls) noexcept;
@@ -125,18 +113,6 @@ public:
     static bool deltaOf (const ChainControls& controls) noexcept;
 
 private:
-    /** An oversampling choice (0 = direct path), a mode and the true-peak switch: the switches
-        that change the path. */
-    struct PathChoice
-    {
-        int oversampling = 0;
-        int mode = 0;
-        bool truePeak = false;
-
-        bool operator== (const PathChoice& other) const noexcept { return oversampling == other.oversampling && mode == other.mode && truePeak == other.truePeak; }
-        bool operator!= (const PathChoice& other) const noexcept { return ! operator== (other); }
-    };
-
     /** The curve of a path during a mode crossfade: `from` blended towards `to` by per-sample
         gains; without gains only `from` applies. Curve coefficients per base-rate sample. */
     struct CurveBlend
@@ -146,6 +122,13 @@ private:
         int toMode = 0;
         const CurveParams* toParams = nullptr;
         const float* gains = nullptr;
+    };
+
+    /** What rendering a path's wet signal over a slice found. */
+    struct RenderTally
+    {
+        float clipExcess = 0.0f; // how far the ceiling cut: sum of |y - z| over samples and channels, per base-rate sample
+        bool finite = true; // false when the signal overflowed on its way to the oversampler
     };
 
     /** Where a path's linear reference goes for the delta: as rendered and delayed by the
@@ -163,84 +146,54 @@ private:
     void updateDelta (int numSamples) noexcept;
 
     /** At most `maximumBlockSize` samples. */
-    void processSlice (float* const* channels, float* const* withoutDelta, int numActive, int numSamples, PathChoice requested, BlockReport& report) noexcept;
+    void processSlice (float* const* channels, float* const* withoutDelta, int numActive, int numSamples, ChainPath requested, BlockReport& report) noexcept;
 
-    /** Makes `requested` the active path and starts the crossfade from the old one; the latency
-        changes at once. */
-    void startSwitch (PathChoice requested, BlockReport& report) noexcept;
-
-    /** Advances the smoothers over the block into the per-sample arrays; returns true when the
-        curve coefficients are the same for every sample of the block. While a crossfade runs,
-        every sample gets its own coefficients, for the old mode as well. */
-    bool fillControls (int numSamples, int modeIndex, int previousModeIndex, bool fadingNow) noexcept;
+    /** Makes `requested` the active path, starts afresh what of it was idle and starts the
+        crossfade from the old one; the latency changes at once. */
+    void startSwitch (ChainPath requested, BlockReport& report) noexcept;
 
     /** Input gain, DC high-pass and band split of one channel into the band buffers. Returns the
         channel's input peak; clears `finite` if a filter's state overflowed. */
     float splitBands (int channel, const float* input, int numSamples, bool& finite) noexcept;
 
-    /** Writes the raw input into the dry delay line at the write position; does not advance it. */
-    void writeDryDelay (const float* const* channels, int numActive, int numSamples) noexcept;
-
-    /** The input of `latency` samples ago for each sample of the slice, into the aligned dry buffer. */
-    void readDryDelay (int numActive, int numSamples, int latency) noexcept;
-
     /** The direct path with its mix in one pass, in place: the settled path without the
         true-peak limiter. */
     template <int modeIndex>
-    void renderDirect (float* const* channels, int numActive, int numSamples, bool curveConstant, float& clipExcess) noexcept;
+    void renderDirect (float* const* channels, int numActive, int numSamples, bool curveConstant, RenderTally& tally) noexcept;
 
     /** The direct path's wet signal (before the mix) into `wet`; modeIndex -1 runs `curve`. */
     template <int modeIndex>
-    void renderDirectWet (float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, float& clipExcess, float* const* linear) noexcept;
+    void renderDirectWet (float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, RenderTally& tally, float* const* linear) noexcept;
 
     /** The oversampled path's down-sampled wet signal (before the mix) into `wet`; modeIndex -1
         runs `curve`. */
     template <int modeIndex, int factor>
-    void renderOversampled (float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, float& clipExcess, bool& finite, float* const* linear) noexcept;
+    void renderOversampled (float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, RenderTally& tally, float* const* linear) noexcept;
 
     template <int modeIndex>
-    void runOversampled (int factor, float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, float& clipExcess, bool& finite, float* const* linear) noexcept;
+    void runOversampled (int factor, float* const* wet, int numActive, int numSamples, bool curveConstant, const CurveBlend& curve, RenderTally& tally, float* const* linear) noexcept;
 
     /** One path's wet signal into `wet`: its own mode at full speed, or `curve` while crossfading;
         and its linear reference into `linear` unless that is idle. */
-    void renderWet (int oversamplingIndex, float* const* wet, int numActive, int numSamples, bool curveConstant, int modeIndex, const CurveBlend* curve, float& clipExcess, bool& finite, const LinearSignal& linear) noexcept;
+    void renderWet (int oversamplingIndex, float* const* wet, int numActive, int numSamples, bool curveConstant, int modeIndex, const CurveBlend* curve, RenderTally& tally, const LinearSignal& linear) noexcept;
 
     /** The path's peak limiter on `wet` (in place), the delta, then the mix with the dry signal
         delayed by the path's latency, master gain and power into `out`. */
-    void finishPath (PathChoice path, float* const* wet, float* const* out, int numActive, int numSamples, const LinearSignal& linear) noexcept;
+    void finishPath (ChainPath path, float* const* wet, float* const* out, int numActive, int numSamples, const LinearSignal& linear) noexcept;
 
     /** Clears an oversampled path's memory: oversampler, add-back delay and limiters. */
     void resetPath (int oversamplingIndex) noexcept;
 
-    int latencyForPath (PathChoice path) const noexcept { return latencyForChoice (path.oversampling, path.truePeak); }
+    int latencyForPath (ChainPath path) const noexcept { return latencyForChoice (path.oversampling, path.truePeak); }
 
-    const CurveParams& curveParamsFor (float shape, int modeIndex) noexcept;
     void resetSignalState() noexcept;
-
-    /** Replaces non-finite samples by silence; returns true when it had to. */
-    static bool mendNonFinite (float* const* channels, int numActive, int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     int numChannels = 2;
     int maximumBlockSize = 0;
 
-    // The 18 Hz high-pass keeps its state in double: in float, its poles so close to z = 1 turn
-    // rounding into audible low-frequency wander that the curve then modulates.
-    std::array<Biquad<double>, maxChannels> dcHighPass;
-    std::array<Biquad<float>, maxChannels> lowBand, highBand;
-    std::array<Smoother, numSmoothers> smoothers;
-
-    /** What each smoother is: its ramp length, its target for a set of plain parameter values,
-        and the per-sample array it fills for a block (none for the shape, whose values become
-        curve coefficients). Indexed by SmootherIndex. */
-    struct SmootherSpec
-    {
-        double rampSeconds = 0.0;
-        float (*target) (const ChainControls&) noexcept = nullptr;
-        std::vector<float> ClipperChain::*values = nullptr;
-    };
-
-    static const std::array<SmootherSpec, numSmoothers> smootherSpecs;
+    BandSplit bandSplit;
+    BlockControls controlsOfBlock;
 
     // Index 0 ("Off") stays empty; 1 ... 3 are built in prepare().
     std::array<std::unique_ptr<HalfBandOversampler>, numOversamplingChoices> oversamplers;
@@ -251,10 +204,8 @@ private:
     std::array<TruePeakLimiter, numOversamplingChoices> truePeakLimiters;
     int truePeakLatency = 0; // samples
 
-    // The low band added back after the curve waits as long as the up-sampling filters delay the
-    // signal it joins: per choice, highest-rate samples and each channel's last ones.
-    std::array<int, numOversamplingChoices> addBackDelay {};
-    std::array<std::array<std::vector<float>, maxChannels>, numOversamplingChoices> addBackHistory;
+    // Per choice: the low band added back after the curve, aligned with the up-sampled signal.
+    std::array<AddBackDelay, numOversamplingChoices> addBackDelays;
 
     // Work space, channels x maximum block: the three bands of the split; the shaped signal that
     // is oversampled, the low band to add back after the curve, the wet signal and the
@@ -263,10 +214,6 @@ private:
     juce::AudioBuffer<float> shapedBuffer, addBackBuffer, wetBuffer, alignedDryBuffer;
     juce::AudioBuffer<float> fadeWetBuffer, fadeBuffer;
 
-    // Controls of each base-rate sample of the block, held over its sub-samples.
-    std::vector<CurveParams> blockCurveParams, blockPreviousCurveParams;
-    std::vector<float> blockOutputGain, blockMasterGain, blockMix, blockCeiling, blockPower;
-    std::vector<float> blockInputGain, blockEdge, blockLowProtect;
     std::vector<float> blockFadeGain; // weight of the new path while crossfading, 0 ... 1
     std::vector<float> blockDelta; // how much of the linear reference the wet signal loses, 0 ... 1
     std::vector<float> blockSlope; // the curve's small-signal gain per base-rate sample, for the reference
@@ -275,11 +222,7 @@ private:
     // oversampled rate (the add-back's with room for its delay in front).
     std::vector<float> subAddBack, subOutputGain, subCeiling, subExcess;
 
-    // Keeps the dry path aligned with the oversampler's latency: channels x delayLength samples,
-    // written on every block, so a switch finds the input's recent past already there.
-    juce::AudioBuffer<float> dryDelay;
-    int delayLength = 0;
-    int writePosition = 0;
+    DryDelay dryDelay;
 
     int currentLatency = 0; // samples, of the active path
 
@@ -295,19 +238,8 @@ private:
     bool deltaRunning = false;
     int deltaWait = 0;
 
-    // The path the audio runs through, the one it fades from, and the crossfade's progress in
-    // samples: it waits `fadeDelay` samples (while a freshly reset oversampler fills), then
-    // ramps over `fadeLength`.
-    PathChoice activePath, previousPath;
-    int fadeLength = 1;
-    int fadeDelay = 0;
-    int fadePosition = 0;
-    bool fading = false;
-
-    // Curve coefficients of the last shape value seen; the shape is settled most of the time.
-    CurveParams cachedCurveParams, cachedPreviousCurveParams;
-    float cachedShape = -1.0f, cachedPreviousShape = -1.0f;
-    int cachedMode = -1, cachedPreviousMode = -1;
+    // The path the audio runs through and the crossfade from the one before.
+    PathSwitcher paths;
 
     JUCE_DECLARE_NON_COPYABLE (ClipperChain)
 };
