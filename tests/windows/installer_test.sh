@@ -177,6 +177,15 @@ reg_value QuietUninstallString | grep -q '" /S _?=' || fail "QuietUninstallStrin
 size_kib=$(($(reg_value EstimatedSize)))
 [ "$size_kib" -gt 1024 ] || fail "EstimatedSize is $size_kib KiB, less than the bundle"
 uninstaller=$(reg_value UninstallString | sed 's/^"\([^"]*\)".*/\1/')
+# The uninstaller carries the setup's version resource (NSIS writes it so): it must not call itself
+# a setup in Explorer or in the elevation prompt.
+description=$(/usr/bin/python3 -c 'import sys, pefile
+pe = pefile.PE(sys.argv[1])
+print(next(v.decode() for info in pe.FileInfo for block in info for table in getattr(block, "StringTable", [])
+           for k, v in table.entries.items() if k == b"FileDescription"))' "$(winepath -u "$uninstaller" 2>/dev/null)") \
+    || fail "could not read the uninstaller's version resource"
+[[ $description == *uninstaller* ]] || fail "the uninstaller describes itself as '$description'"
+echo "the uninstaller describes itself as: $description"
 
 wine_run "$win_probe" 'C:\Program Files\Common Files\VST3\Brevalon.vst3' | tr -d '\r' > "$work/probe.txt" \
     || { cat "$work/probe.txt" >&2; fail "the Windows probe could not load the installed bundle"; }
