@@ -15,8 +15,9 @@ class UserDataLibrary
 public:
     UserDataLibrary() = default;
 
-    /** Derives the data folder and the settings-file options from the identity. Creates
-        nothing on disk. */
+    /** Derives the data folder and the settings-file options from the identity. When this
+        version's folder has never been used, first copies an older version's presets and
+        settings into it (UserDataMigration); creates nothing on disk otherwise. */
     void configure (const ProductInfo& info);
 
     bool isConfigured() const noexcept { return configured; }
