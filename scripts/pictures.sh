@@ -39,4 +39,12 @@ for size in 585x390 1170x780 1422x948; do # the editor at 50 %, 100 % and 150 % 
     render --out "$out/editor-$size-off.png" --what editor --size "$size" --power off
 done
 
+# The true peak read-out below, above the ceiling (Mix after it) and above full scale (Master),
+# at the five display sizes.
+for size in 585x390 878x585 1170x780 1300x867 1422x948; do
+    render --out "$out/editor-$size-peak-safe.png" --what editor --size "$size" --loudness -14.2,-9.9,-1.3
+    render --out "$out/editor-$size-peak-over-ceiling.png" --what editor --size "$size" --set mix=70 --loudness -14.2,-9.9,-0.7
+    render --out "$out/editor-$size-peak-over-full-scale.png" --what editor --size "$size" --set master=12 --loudness -14.2,-2.1,11.7
+done
+
 echo "pictures.sh: pictures in $out"

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -257,7 +258,8 @@ TEST (NarrowRows, ShrinkTheirTextsToFit)
 {
     BrevalonAudioProcessor processor;
     ParameterSwitchRow switches (processor);
-    LoudnessReadoutRow readouts (processor.getLoudnessReadouts());
+    LoudnessReadoutRow readouts (processor.getLoudnessReadouts(), [&processor]
+                                 { return processor.getPlainParameterValue (ParameterIds::ceiling); });
 
     // Two thirds of the room each row has at 100 %.
     switches.setBounds (0, 0, 150, 46);
@@ -401,6 +403,78 @@ TEST_F (MonitorControls, OnlyTheTruePeakReadoutTakesClicksAndItResetsTheHold)
                             { return readouts.takeTruePeakReset(); },
                             1000))
         << "Return on the focused read-out";
+}
+
+//==============================================================================
+/** The true peak against the ceiling: a peak the meter shows above the ceiling (mix or master after
+    it can put it there) is marked, and one above full scale turns to the warning colour. */
+struct PeakCase
+{
+    const char* name;
+    float ceilingDb;
+    float peakDb;
+    bool aboveCeiling;
+    bool warning;
+};
+
+class PeakWarning : public MonitorControls,
+                    public ::testing::WithParamInterface<PeakCase>
+{
+};
+
+TEST_P (PeakWarning, ShowsPeaksAboveTheCeilingAndAboveFullScale)
+{
+    const auto& c = GetParam();
+    setPlainValue (processor, ParameterIds::ceiling, c.ceilingDb);
+    auto& peak = editor->getReadoutRow().getTruePeakReadout();
+
+    readouts.publish (-20.0f, -20.0f, c.peakDb, 0.0f);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return peak.getValue() == c.peakDb; },
+                            1000));
+    EXPECT_EQ (peak.isAboveLimit(), c.aboveCeiling);
+    EXPECT_EQ (peak.isWarning(), c.warning);
+
+    // What a screen reader hears says it too.
+    const auto handler = peak.createAccessibilityHandler();
+    ASSERT_NE (handler->getValueInterface(), nullptr);
+    const auto spoken = handler->getValueInterface()->getCurrentValueAsString();
+    EXPECT_EQ (spoken.contains ("above the ceiling"), c.aboveCeiling) << spoken;
+
+    // The number is drawn in the warning colour only when warning.
+    const auto image = peak.createComponentSnapshot (peak.getLocalBounds());
+    bool red = false;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            red = red || (p.getRed() > 200 && p.getGreen() < 90 && p.getBlue() < 90);
+        }
+    EXPECT_EQ (red, c.warning || c.aboveCeiling) << "warning colour in the picture";
+
+    // The ceiling moved above the peak takes the mark away at the next refresh.
+    setPlainValue (processor, ParameterIds::ceiling, 0.0f);
+    EXPECT_TRUE (pumpUntil ([&]
+                            { return peak.isAboveLimit() == (c.peakDb >= 0.05f); },
+                            1000));
+}
+
+INSTANTIATE_TEST_SUITE_P (Peaks,
+                          PeakWarning,
+                          ::testing::Values (PeakCase { "BelowTheCeiling", -1.0f, -1.3f, false, false },
+                                             PeakCase { "AtTheCeiling", -1.0f, -1.02f, false, false },
+                                             PeakCase { "MixAboveTheCeiling", -1.0f, -0.7f, true, false },
+                                             PeakCase { "MasterAboveFullScale", -1.0f, 11.7f, true, true },
+                                             PeakCase { "AtFullScale", 0.0f, 0.04f, false, false },
+                                             PeakCase { "JustAboveFullScale", 0.0f, 0.06f, true, true }),
+                          [] (const auto& info)
+                          { return std::string (info.param.name); });
+
+TEST_F (MonitorControls, TheTruePeakTooltipSaysMixAndMasterComeAfterTheCeiling)
+{
+    const auto tip = editor->getReadoutRow().getTruePeakReadout().getTooltip();
+    EXPECT_TRUE (tip.contains ("Mix and Master")) << tip;
+    EXPECT_TRUE (tip.contains ("after the ceiling")) << tip;
 }
 
 TEST (MonitorViewers, EachOpenEditorCountsAsOneViewer)

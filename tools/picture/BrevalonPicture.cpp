@@ -8,6 +8,7 @@
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
 #include "ui/panel/ControlPanel.h"
+#include "ui/shell/LoudnessReadoutRow.h"
 
 #include <iostream>
 
@@ -26,14 +27,15 @@ int fail (const juce::String& message)
     return 1;
 }
 
-ControlPanel* findPanel (juce::Component& root)
+template <typename Part>
+Part* findPart (juce::Component& root)
 {
-    if (auto* panel = dynamic_cast<ControlPanel*> (&root))
-        return panel;
+    if (auto* part = dynamic_cast<Part*> (&root))
+        return part;
 
     for (auto* child : root.getChildren())
-        if (auto* panel = findPanel (*child))
-            return panel;
+        if (auto* part = findPart<Part> (*child))
+            return part;
 
     return nullptr;
 }
@@ -170,7 +172,14 @@ int main (int argc, char* argv[])
     if (subject->getWidth() < 1 || subject->getHeight() < 1)
         return fail ("nothing to draw: the " + juce::String (request->subject == PictureRequest::Subject::panel ? "panel" : "editor") + " has no size");
 
-    if (auto* panel = findPanel (*subject))
+    if (auto* row = findPart<LoudnessReadoutRow> (*subject); row != nullptr && request->loudness)
+    {
+        const auto& [in, out, peak] = *request->loudness;
+        processor.getLoudnessReadouts().publish (in, out, peak, 0.0f);
+        row->refresh();
+    }
+
+    if (auto* panel = findPart<ControlPanel> (*subject))
     {
         const ControlPanel::MeterSnapshot meters { request->inputLeft, request->inputRight, request->outputLeft, request->outputRight, request->clipAmount };
         panel->setMeterSource ([meters]

@@ -1,5 +1,7 @@
 #include "PictureRequest.h"
 
+#include <cmath>
+
 namespace
 {
 bool parseLevel (const juce::String& text, float& level)
@@ -48,7 +50,8 @@ juce::String PictureRequest::usage()
            "  --what    panel (default) or editor; editor draws what the plug-in opens for a host\n"
            "  --size    picture size in pixels; default: the panel's 1170x710 or the editor's own size\n"
            "  --set     a parameter's plain value (\"--set shape=40\") or choice text (\"--set mode=Hard\")\n"
-           "  --input, --output, --clip   meter values 0 ... 1 (one value sets both channels)\n";
+           "  --input, --output, --clip   meter values 0 ... 1 (one value sets both channels)\n"
+           "  --loudness IN,OUT,PEAK      the editor's read-outs: input and output LUFS, true peak dBTP\n";
 }
 
 std::optional<PictureRequest> PictureRequest::parse (const juce::StringArray& arguments, juce::String& error)
@@ -60,7 +63,7 @@ std::optional<PictureRequest> PictureRequest::parse (const juce::StringArray& ar
     {
         const auto& option = arguments[i];
         const auto needsValue = option == "--out" || option == "--what" || option == "--size" || option == "--power" || option == "--set"
-                                || option == "--input" || option == "--output" || option == "--clip";
+                                || option == "--input" || option == "--output" || option == "--clip" || option == "--loudness";
 
         if (! needsValue)
         {
@@ -131,6 +134,25 @@ std::optional<PictureRequest> PictureRequest::parse (const juce::StringArray& ar
             }
 
             request.parameterValues.emplace_back (id, plain);
+        }
+        else if (option == "--loudness")
+        {
+            const auto parts = juce::StringArray::fromTokens (value, ",", {});
+            std::array<float, 3> figures {};
+            bool ok = parts.size() == 3;
+            for (int k = 0; ok && k < 3; ++k)
+            {
+                const auto part = parts[k].trim();
+                ok = part.isNotEmpty() && part.containsOnly ("0123456789.+-") && std::abs (part.getFloatValue()) <= 200.0f;
+                figures[static_cast<size_t> (k)] = part.getFloatValue();
+            }
+
+            if (! ok)
+            {
+                error = "--loudness takes IN,OUT,PEAK, three numbers between -200 and 200, not '" + value + "'";
+                return std::nullopt;
+            }
+            request.loudness = figures;
         }
         else
         {

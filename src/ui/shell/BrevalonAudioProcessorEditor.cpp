@@ -40,7 +40,8 @@ BrevalonAudioProcessorEditor::BrevalonAudioProcessorEditor (BrevalonAudioProcess
     productInfo (makeProductInfo()),
     controlPanel (processorToEdit),
     switchRow (processorToEdit),
-    readoutRow (processorToEdit.getLoudnessReadouts()),
+    readoutRow (processorToEdit.getLoudnessReadouts(), [&processorToEdit]
+                { return processorToEdit.getPlainParameterValue (ParameterIds::ceiling); }),
     displayAreaProvider (std::move (provider))
 {
     processor.getLoudnessReadouts().addViewer();

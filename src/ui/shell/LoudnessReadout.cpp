@@ -3,9 +3,18 @@
 #include "dsp/LoudnessReadouts.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
+// A figure as the read-out shows it, in tenths; nothing shown compares below everything.
+long shownTenths (float figure)
+{
+    if (! std::isfinite (figure) || figure <= LoudnessReadouts::nothing)
+        return std::numeric_limits<long>::min();
+    return std::lround (static_cast<double> (juce::jlimit (-1.0e6f, 1.0e6f, figure)) * 10.0);
+}
+
 // The widest numbers a read-out shows, for sizing: digits share one width in most faces, and
 // "< -70" stands for the floor.
 const char* const widestNumbers[] = { "-88.8", "+88.8", "< -70" };
@@ -25,7 +34,7 @@ public:
         readout (r) {}
 
     bool isReadOnly() const override { return true; }
-    juce::String getCurrentValueAsString() const override { return readout.getValueText(); }
+    juce::String getCurrentValueAsString() const override { return readout.getValueText() + (readout.isAboveLimit() ? ", above the ceiling" : juce::String()); }
     void setValueAsString (const juce::String&) override {}
 
 private:
@@ -40,7 +49,8 @@ LoudnessReadout::LoudnessReadout (const juce::String& captionText, const juce::S
     caption (captionText),
     unit (unitText),
     clickAction (std::move (action)),
-    value (LoudnessReadouts::nothing)
+    value (LoudnessReadouts::nothing),
+    limit (LoudnessReadouts::nothing)
 {
     setButtonText (caption);
     setWantsKeyboardFocus (isClickable());
@@ -49,11 +59,40 @@ LoudnessReadout::LoudnessReadout (const juce::String& captionText, const juce::S
 
 void LoudnessReadout::setValue (float newValue)
 {
+    const auto wasAbove = isAboveLimit();
+    const auto wasWarning = isWarning();
     const auto changed = formatNumber (newValue) != formatNumber (value);
     value = newValue;
 
-    if (changed)
+    if (changed || wasAbove != isAboveLimit() || wasWarning != isWarning())
         repaint();
+}
+
+void LoudnessReadout::setLimit (float newLimit)
+{
+    const auto wasAbove = isAboveLimit();
+    limit = newLimit;
+
+    if (wasAbove != isAboveLimit())
+        repaint();
+}
+
+void LoudnessReadout::setWarnsAboveZero (bool shouldWarn)
+{
+    warnsAboveZero = shouldWarn;
+    repaint();
+}
+
+bool LoudnessReadout::isWarning() const
+{
+    // Figures below the lowest shown read "< -70": never above anything that matters here.
+    return warnsAboveZero && shownTenths (value) > 0;
+}
+
+bool LoudnessReadout::isAboveLimit() const
+{
+    const auto limitTenths = shownTenths (limit);
+    return limitTenths != std::numeric_limits<long>::min() && shownTenths (value) > limitTenths;
 }
 
 juce::String LoudnessReadout::formatNumber (float figure)
@@ -134,8 +173,22 @@ void LoudnessReadout::paintButton (juce::Graphics& g, bool isHighlighted, bool i
     const auto base = palette.sectionColour.brighter (lift);
     g.setGradientFill (juce::ColourGradient::vertical (base.brighter (0.05f), plate.getY(), base.darker (0.1f), plate.getBottom()));
     g.fillRoundedRectangle (plate, corner);
-    g.setColour (palette.sectionOutlineColour);
-    g.drawRoundedRectangle (plate, corner, juce::jmax (1.0f, 0.025f * h));
+    const auto warning = juce::Colour (warningArgb);
+    const auto aboveLimit = isAboveLimit();
+    g.setColour (aboveLimit ? warning : palette.sectionOutlineColour);
+    g.drawRoundedRectangle (plate, corner, aboveLimit ? juce::jmax (1.5f, 0.05f * h) : juce::jmax (1.0f, 0.025f * h));
+
+    if (aboveLimit)
+    {
+        // The mark: a warning triangle in the top right corner, pointing up past the limit.
+        const auto side = 0.26f * h;
+        const auto right = plate.getRight() - 0.12f * h;
+        const auto top = plate.getY() + 0.1f * h;
+        juce::Path mark;
+        mark.addTriangle (right - side, top + side * 0.87f, right, top + side * 0.87f, right - 0.5f * side, top);
+        g.setColour (warning);
+        g.fillPath (mark);
+    }
 
     const auto captionTop = juce::jmax (captionBandTopPixels, captionBandTop * h);
     const auto captionBand = juce::Rectangle<float> (0.0f, captionTop, w, juce::jmax (0.0f, captionBandBottom * h - captionTop));
@@ -151,7 +204,7 @@ void LoudnessReadout::paintButton (juce::Graphics& g, bool isHighlighted, bool i
     const auto valueCentre = 0.5f * (captionBandBottom + valueBandBottom) * h;
     const auto baseline = valueCentre + 0.5f * (numberFont.getAscent() - numberFont.getDescent());
 
-    g.setColour (palette.accentColour);
+    g.setColour (isWarning() ? warning : palette.accentColour);
     g.setFont (numberFont);
     g.drawSingleLineText (number, juce::roundToInt (left), juce::roundToInt (baseline));
 

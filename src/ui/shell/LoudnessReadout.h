@@ -29,9 +29,26 @@ public:
     juce::String getValueText() const { return formatFigure (value, unit); }
 
     bool isClickable() const noexcept { return clickAction != nullptr; }
+
+    /** A figure that reads above `limit` (in the figure's unit) is marked; LoudnessReadouts::nothing
+        for no limit. Repaints only when the mark comes or goes. */
+    void setLimit (float limit);
+
+    /** Whether a figure that reads above 0 shows in the warning colour (for dBTP: above full scale). */
+    void setWarnsAboveZero (bool shouldWarn);
+
+    /** The figure, at the one decimal shown, is above 0 and this read-out warns there. */
+    bool isWarning() const;
+
+    /** The figure, at the one decimal shown, is above the limit. */
+    bool isAboveLimit() const;
     const juce::String& getCaption() const noexcept { return caption; }
 
     //==============================================================================
+    /** A figure above 0 dBTP or above its limit: a signal red, apart from the panel's own colours
+        (which are orange and white for activity). */
+    static constexpr juce::uint32 warningArgb = 0xffff3b30;
+
     /** Shown instead of a number while nothing is measured, or for silence. */
     static const juce::String nothingText;
 
@@ -72,6 +89,8 @@ private:
     const std::function<void()> clickAction;
     const PanelPalette palette;
     float value;
+    float limit; // LoudnessReadouts::nothing: none
+    bool warnsAboveZero = false;
     float captionHeight = 10.0f; // pixels
     float valueHeight = 14.0f; // pixels
 

@@ -2,12 +2,15 @@
 
 #include <array>
 
-LoudnessReadoutRow::LoudnessReadoutRow (LoudnessReadouts& readoutsToShow) :
-    readouts (readoutsToShow)
+LoudnessReadoutRow::LoudnessReadoutRow (LoudnessReadouts& readoutsToShow, std::function<float()> ceilingDb) :
+    readouts (readoutsToShow),
+    ceiling (std::move (ceilingDb))
 {
     input.setTooltip ("Input loudness, short-term (the last 3 seconds), in LUFS");
     output.setTooltip ("Output loudness, short-term (the last 3 seconds), in LUFS");
-    truePeak.setTooltip ("Highest true peak of the output since the last reset, in dBTP. Click to reset.");
+    truePeak.setTooltip ("Highest true peak of the output since the last reset, in dBTP. Red above 0 dBTP; marked when above "
+                         "the ceiling, which Mix and Master (after the ceiling) can take the output past. Click to reset.");
+    truePeak.setWarnsAboveZero (true);
 
     for (auto* r : { &input, &output, &truePeak })
         addAndMakeVisible (*r);
@@ -19,6 +22,7 @@ void LoudnessReadoutRow::refresh()
 {
     input.setValue (readouts.getInputShortTermLufs());
     output.setValue (readouts.getOutputShortTermLufs());
+    truePeak.setLimit (ceiling != nullptr ? ceiling() : LoudnessReadouts::nothing);
     truePeak.setValue (readouts.getOutputTruePeakDb());
 }
 

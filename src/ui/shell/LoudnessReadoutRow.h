@@ -6,7 +6,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The input and output short-term loudness and the output's highest true peak side by side, for
-    the menu bar's free room right of the presets. A click on the true peak (or Return while it has
+    the menu bar's free room right of the presets. The true peak turns to the warning colour above
+    0 dBTP and is marked above the ceiling: mix and master come after the ceiling and can take the
+    output past it. A click on the true peak (or Return while it has
     the keyboard focus) asks the audio thread to start holding afresh.
 
     refresh() copies the processor's atomics into the read-outs; the editor calls it from the menu
@@ -19,7 +21,8 @@ public:
     static constexpr float preferredCaptionProportion = 0.24f; // of the row's height
     static constexpr float preferredValueProportion = 0.36f; // of the row's height
 
-    explicit LoudnessReadoutRow (LoudnessReadouts& readoutsToShow);
+    /** `ceilingDb` gives the ceiling as set now, in dB: the true peak above it is marked. */
+    LoudnessReadoutRow (LoudnessReadouts& readoutsToShow, std::function<float()> ceilingDb);
 
     void refresh();
 
@@ -35,6 +38,7 @@ public:
 
 private:
     LoudnessReadouts& readouts;
+    const std::function<float()> ceiling;
     LoudnessReadout input { "IN", "LUFS" };
     LoudnessReadout output { "OUT", "LUFS" };
     LoudnessReadout truePeak { "PEAK", "dBTP", [this]
