@@ -6,6 +6,7 @@
 
 #include "common/Parameters.h"
 #include "core/BrevalonAudioProcessor.h"
+#include "state/PresetLibrary.h"
 #include "support/StateTestSupport.h"
 #include "ui/shell/MenuBar.h"
 
@@ -73,15 +74,51 @@ TEST_F (RealPresetFlows, SavingOntoAnExistingFileAlwaysAsks)
     writeFile ("ab.xml", "<PARAMETERS><PARAM id=\"shape\" value=\"33\"/></PARAMETERS>");
     const auto old = fileNamed ("ab.xml").loadFileAsString();
 
-    // "a?b" is filtered to the file name of the preset "ab".
-    EXPECT_FALSE (presets().savePresetWithName ("a?b"));
-    EXPECT_EQ (takeDialog (0), "Overwrite Preset?: A preset named \"ab\" already exists.\nDo you want to overwrite it?");
+    // "AB" is the preset listed as "ab", whatever the case.
+    EXPECT_FALSE (presets().savePresetWithName ("AB"));
+    EXPECT_EQ (takeDialog (0), "Overwrite Preset?: A preset named \"AB\" already exists.\nDo you want to overwrite it?");
     EXPECT_EQ (fileNamed ("ab.xml").loadFileAsString(), old);
+}
 
-    EXPECT_FALSE (presets().savePresetWithName ("a?b"));
-    answerTopDialog (1);
-    EXPECT_EQ (takeDialog(), "Success: Preset \"a?b\" has been saved.");
-    EXPECT_NE (fileNamed ("ab.xml").loadFileAsString(), old);
+// A name the folder would store under another name ("a?b" as "ab") is refused with a message that
+// names what it would have become; nothing is written and the current preset stays as it was. So
+// the presets button never shows a name the menu does not list.
+TEST_F (RealPresetFlows, NamesStoredDifferentlyAreRefusedWithTheNameTheyWouldGet)
+{
+    writeFile ("ab.xml", "<PARAMETERS><PARAM id=\"shape\" value=\"33\"/></PARAMETERS>");
+    const auto old = fileNamed ("ab.xml").loadFileAsString();
+
+    for (const juce::String name : { "a?b", "Drums/Bus: 2", "CON", "Kick*", "Tab\tName" })
+    {
+        EXPECT_FALSE (presets().savePresetWithName (name)) << name;
+        const auto seen = takeDialog();
+        EXPECT_TRUE (seen.startsWith ("Invalid Name: A preset cannot be named \"" + name + "\"")) << seen;
+        EXPECT_TRUE (seen.contains ("stored as \"" + PresetLibrary::sanitisePresetName (name) + "\"")) << seen;
+        EXPECT_EQ (topDialog(), nullptr) << "one message only, no overwrite question: " << name;
+
+        const auto current = processor.getCurrentPresetName();
+        EXPECT_TRUE (current == PresettableProcessor::placeholderPresetName || processor.getUserPresetNames().contains (current)) << current;
+    }
+
+    EXPECT_EQ (filesInFolder(), juce::StringArray ("ab.xml"));
+    EXPECT_EQ (fileNamed ("ab.xml").loadFileAsString(), old);
+}
+
+TEST_F (RealPresetFlows, RenamingToANameStoredDifferentlyIsRefusedAndADeletedCurrentPresetIsForgotten)
+{
+    ASSERT_TRUE (presets().savePresetWithName ("Drums Bus 2"));
+    takeDialog();
+
+    presets().renamePresetTo ("Drums Bus 2", "Drums/Bus: 3");
+    EXPECT_TRUE (takeDialog().startsWith ("Invalid Name: A preset cannot be named \"Drums/Bus: 3\""));
+    EXPECT_EQ (filesInFolder(), juce::StringArray ("Drums Bus 2.xml"));
+    EXPECT_EQ (processor.getCurrentPresetName(), juce::String ("Drums Bus 2"));
+
+    // Deleted from the menu, the current preset is no longer named on the button.
+    ASSERT_TRUE (triggerMenuItem (presets().createMenu(), { "Drums Bus 2", "Delete" }));
+    EXPECT_EQ (takeDialog(), "Delete Preset?: Are you sure you want to delete \"Drums Bus 2\"?");
+    EXPECT_EQ (takeDialog(), "Success: Preset \"Drums Bus 2\" has been deleted.");
+    EXPECT_EQ (processor.getCurrentPresetName(), PresettableProcessor::placeholderPresetName);
 }
 
 TEST_F (RealPresetFlows, MenuEntriesLoadAndDeleteTheFileTheyList)

@@ -152,7 +152,7 @@ bool PresetMenu::savePresetWithName (const juce::String& nameToSave)
 
     const auto name = nameToSave.trim();
 
-    if (name.isEmpty())
+    if (name.isEmpty() || ! acceptsAsFileName (name))
         return false;
 
     auto saveAndReport = [name] (PresetMenu& presets)
@@ -231,7 +231,7 @@ void PresetMenu::renamePresetTo (const juce::String& oldNameToUse, const juce::S
     const auto& oldName = oldNameToUse;
     const auto newName = newNameToUse.trim();
 
-    if (oldName.trim().isEmpty() || newName.isEmpty() || oldName.trim().equalsIgnoreCase (newName))
+    if (oldName.trim().isEmpty() || newName.isEmpty() || oldName.trim().equalsIgnoreCase (newName) || ! acceptsAsFileName (newName))
         return;
 
     if (const auto existing = PresetLibrary::findExistingPreset (presettableProcessor->getUserPresetNames(), newName); existing.isNotEmpty())
@@ -287,6 +287,22 @@ void PresetMenu::overwriteByRename (const juce::String& oldName, const juce::Str
         processor->renameUserPreset (backup, existing);
         showPresetFailure ("Preset \"" + oldName + "\" could not be renamed to \"" + newName + "\"", reason);
     }
+}
+
+bool PresetMenu::acceptsAsFileName (const juce::String& name)
+{
+    // A name the presets folder would store differently would show one name on the presets button
+    // and another in the menu, which lists the files: such a name is refused, saying why.
+    const auto stored = PresetLibrary::sanitisePresetName (name);
+
+    if (stored == name)
+        return true;
+
+    showPresetMessage ("Invalid Name",
+                       "A preset cannot be named \"" + name + "\": the characters < > : \" / \\ | ? * and names that Windows keeps for "
+                                                              "devices (CON, NUL, COM1 ...) cannot be file names. It would be stored as \""
+                           + stored + "\". Please choose another name.");
+    return false;
 }
 
 void PresetMenu::showRenameFailure (const juce::String& oldName, const juce::String& newName)

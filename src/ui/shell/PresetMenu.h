@@ -76,6 +76,10 @@ private:
     void showOverwriteDialog (const juce::String& name, std::function<void (PresetMenu&)> onOverwrite);
     void overwriteByRename (const juce::String& oldName, const juce::String& newName);
     void showRenameSuccess (const juce::String& oldName, const juce::String& newName);
+    /** True when `name` (trimmed) is stored exactly as typed; otherwise tells the user why not and
+        which name the file would get. */
+    bool acceptsAsFileName (const juce::String& name);
+
     void showRenameFailure (const juce::String& oldName, const juce::String& newName);
     /** "Error" with what failed and the reason (the processor's last one when none is given). */
     void showPresetFailure (const juce::String& what, juce::String reason = {});
