@@ -477,6 +477,50 @@ TEST_F (MonitorControls, TheTruePeakTooltipSaysMixAndMasterComeAfterTheCeiling)
     EXPECT_TRUE (tip.contains ("after the ceiling")) << tip;
 }
 
+/** Undo and redo from the keyboard, as the menu bar's buttons do them; a key press from a focused
+    control inside the editor reaches the editor's own handling. */
+TEST_F (MonitorControls, UndoAndRedoKeysDoWhatTheButtonsDo)
+{
+    const juce::String id (ParameterIds::truePeak);
+    auto& s = *editor->getSwitchRow().findSwitch (Parameter::truePeak);
+    auto value = [&]
+    { return processor.getPlainParameterValue (id); };
+    clickAndWait (s, [&]
+                  { return value() == 1.0f; });
+    ASSERT_TRUE (processor.canUndo());
+
+    using Keys = juce::ModifierKeys;
+    const auto command = Keys::commandModifier;
+    struct Step
+    {
+        juce::KeyPress key;
+        float expected;
+    };
+    const Step steps[] = { { juce::KeyPress ('z', command, 'z'), 0.0f },
+                           { juce::KeyPress ('y', command, 'y'), 1.0f },
+                           { juce::KeyPress ('Z', command, 'z'), 0.0f }, // the key code as some systems give it
+                           { juce::KeyPress ('z', command | Keys::shiftModifier, 'Z'), 1.0f } };
+
+    for (const auto& step : steps)
+    {
+        // Sent to the focused switch: it does not take the key, so it goes up to the editor.
+        EXPECT_FALSE (static_cast<juce::Component&> (s).keyPressed (step.key)) << step.key.getTextDescription();
+        EXPECT_TRUE (editor->keyPressed (step.key)) << step.key.getTextDescription();
+        EXPECT_TRUE (pumpUntil ([&]
+                                { return value() == step.expected; },
+                                1000))
+            << step.key.getTextDescription();
+    }
+
+    // Keys that are no shortcut are left to others; nothing to redo leaves the state alone.
+    EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('z', 0, 'z')));
+    EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('z', Keys::altModifier | command, 'z')));
+    EXPECT_FALSE (processor.canRedo());
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('y', command, 'y')));
+    pumpFor (50);
+    EXPECT_EQ (value(), 1.0f);
+}
+
 TEST (MonitorViewers, EachOpenEditorCountsAsOneViewer)
 {
     BrevalonAudioProcessor processor;

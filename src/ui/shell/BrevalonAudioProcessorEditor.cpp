@@ -67,6 +67,27 @@ BrevalonAudioProcessorEditor::~BrevalonAudioProcessorEditor() { processor.getLou
 
 void BrevalonAudioProcessorEditor::paint (juce::Graphics&) {}
 
+bool BrevalonAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    using Keys = juce::ModifierKeys;
+    const auto command = Keys::commandModifier; // Cmd on macOS, Ctrl elsewhere
+
+    const auto undo = key == juce::KeyPress ('z', command, 0);
+    const auto redo = key == juce::KeyPress ('z', command | Keys::shiftModifier, 0) || key == juce::KeyPress ('y', command, 0);
+
+    if (! undo && ! redo)
+        return false;
+
+    // As the buttons do, at once: their clicks would wait for the bar's timer to enable them.
+    if (undo && processor.canUndo())
+        processor.undo();
+    else if (redo && processor.canRedo())
+        processor.redo();
+
+    menuBar.updateUndoRedoButtons();
+    return true;
+}
+
 void BrevalonAudioProcessorEditor::resized()
 {
     const auto width = getWidth();

@@ -40,6 +40,10 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** Undo (Ctrl+Z, Cmd+Z on macOS) and redo (Ctrl+Shift+Z or Ctrl+Y), as the menu bar's buttons,
+        for keys that no focused control inside the editor took (a value being typed keeps its own). */
+    bool keyPressed (const juce::KeyPress& key) override;
+
     /** Sets the resize limits and aspect ratio for the current screen and applies either the saved
         size (clamped into the limits) or, when none is saved, the size of the display preset. */
     void applyWindowSize();
