@@ -6,9 +6,10 @@
 #   brevalon_test_binary(NAME SOURCES file... [LIBRARIES lib...] [DEFINITIONS def...]
 #                        [DEPENDS target...] [LABELS label...] [FOCUS_SUITES suite...]
 #                        [NOT_REGISTERED])
-# LIBRARIES defaults to brevalon_core. FOCUS_SUITES move the display's real keyboard focus: they
-# take the Windows tests' resource lock (wine), because a Windows program's window takes the focus
-# when it opens.
+# LIBRARIES defaults to brevalon_core. FOCUS_SUITES move the display's real keyboard focus or
+# depend on it (they open windows or dialogs, or type into them): they take the Windows tests'
+# resource lock (wine), because a Windows program's window takes the focus when it opens, and so
+# never run beside each other.
 
 find_package(GTest REQUIRED)
 

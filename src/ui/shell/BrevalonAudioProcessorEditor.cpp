@@ -1,5 +1,7 @@
 #include "ui/shell/BrevalonAudioProcessorEditor.h"
 
+#include "ui/shell/ReadingOrderTraverser.h"
+
 #include <cmath>
 
 namespace
@@ -59,6 +61,13 @@ BrevalonAudioProcessorEditor::BrevalonAudioProcessorEditor (BrevalonAudioProcess
 
     addAndMakeVisible (controlPanel);
     addAndMakeVisible (menuBar);
+    addChildComponent (focusRing);
+
+    // The editor holds the keyboard itself until Tab moves it to a control, so that its keys work
+    // from the moment its window is active; it is no stop of its own.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    setWantsKeyboardFocus (true);
+    addMouseListener (this, true);
 
     applyWindowSize();
 }
@@ -67,9 +76,49 @@ BrevalonAudioProcessorEditor::~BrevalonAudioProcessorEditor() { processor.getLou
 
 void BrevalonAudioProcessorEditor::paint (juce::Graphics&) {}
 
+std::unique_ptr<juce::ComponentTraverser> BrevalonAudioProcessorEditor::createKeyboardFocusTraverser() { return std::make_unique<ReadingOrderTraverser>(); }
+
+void BrevalonAudioProcessorEditor::mouseDown (const juce::MouseEvent&) { focusRing.hide(); }
+
 bool BrevalonAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
     using Keys = juce::ModifierKeys;
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const auto focusedInside = focused != nullptr && focused != this && isParentOf (focused);
+
+    if (key.getKeyCode() == juce::KeyPress::tabKey && ! key.getModifiers().isCommandDown() && ! key.getModifiers().isAltDown())
+    {
+        ReadingOrderTraverser order;
+        const auto backwards = key.getModifiers().isShiftDown();
+        juce::Component* next = nullptr;
+
+        if (focusedInside)
+        {
+            next = backwards ? order.getPreviousComponent (focused) : order.getNextComponent (focused);
+        }
+        else if (const auto stops = ReadingOrderTraverser::stopsOf (*this); ! stops.empty())
+        {
+            next = backwards ? stops.back() : stops.front();
+        }
+
+        if (next != nullptr)
+        {
+            next->grabKeyboardFocus();
+            focusRing.showAround (next);
+        }
+        return true;
+    }
+
+    // Space and Return press the focused button or switch, whichever the control handles itself.
+    if (focusedInside && (key == juce::KeyPress::spaceKey || key == juce::KeyPress::returnKey))
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (focused); button != nullptr && button->isEnabled())
+        {
+            button->triggerClick();
+            return true;
+        }
+    }
+
     const auto command = Keys::commandModifier; // Cmd on macOS, Ctrl elsewhere
 
     const auto undo = key == juce::KeyPress ('z', command, 0);

@@ -3,6 +3,7 @@
 #include "common/ProductInfo.h"
 #include "core/BrevalonAudioProcessor.h"
 #include "ui/panel/ControlPanel.h"
+#include "ui/shell/FocusRing.h"
 #include "ui/shell/LoudnessReadoutRow.h"
 #include "ui/shell/MenuBar.h"
 #include "ui/shell/ParameterSwitchRow.h"
@@ -43,6 +44,15 @@ public:
     /** Undo (Ctrl+Z, Cmd+Z on macOS) and redo (Ctrl+Shift+Z or Ctrl+Y), as the menu bar's buttons,
         for keys that no focused control inside the editor took (a value being typed keeps its own). */
     bool keyPressed (const juce::KeyPress& key) override;
+
+    /** Tab and Shift+Tab go through the controls in reading order (ReadingOrderTraverser): the menu
+        bar left to right, then the panel top-down, left to right. */
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+
+    /** A mouse press anywhere in the editor hides the focus ring: it is for the keyboard. */
+    void mouseDown (const juce::MouseEvent& event) override;
+
+    FocusRing& getFocusRing() noexcept { return focusRing; }
 
     /** Sets the resize limits and aspect ratio for the current screen and applies either the saved
         size (clamped into the limits) or, when none is saved, the size of the display preset. */
@@ -102,6 +112,7 @@ private:
     // Shown inside the menu bar, which only borrows them: declared first, they outlive it.
     ParameterSwitchRow switchRow;
     LoudnessReadoutRow readoutRow;
+    FocusRing focusRing;
     MenuBar menuBar;
     // A child of the editor, as a plug-in window needs: hosts give it no desktop window of its own.
     juce::TooltipWindow tooltipWindow { this };
