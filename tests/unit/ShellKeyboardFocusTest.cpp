@@ -115,6 +115,20 @@ TEST_F (KeyboardFocus, StopsComeInReadingOrderWithNoneHidden)
     EXPECT_LT (names.indexOf ("Settings"), names.indexOf ("Power"));
 }
 
+TEST_F (KeyboardFocus, AnEditorOpenedWithNothingFocusedTakesTheKeyboard)
+{
+    editor->removeFromDesktop();
+    juce::Component::unfocusAllComponents();
+    ASSERT_TRUE (focusSettlesOn (nullptr));
+
+    editor->addToDesktop (0);
+    editor->toFront (true);
+    EXPECT_TRUE (focusSettlesOn (editor.get())) << "Tab would find nothing to move from";
+
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::tabKey)));
+    EXPECT_TRUE (focusSettlesOn (ReadingOrderTraverser::stopsOf (*editor).front()));
+}
+
 TEST_F (KeyboardFocus, TabMovesThroughTheStopsWithAVisibleRing)
 {
     const auto stops = ReadingOrderTraverser::stopsOf (*editor);

@@ -80,6 +80,16 @@ std::unique_ptr<juce::ComponentTraverser> BrevalonAudioProcessorEditor::createKe
 
 void BrevalonAudioProcessorEditor::mouseDown (const juce::MouseEvent&) { focusRing.hide(); }
 
+void BrevalonAudioProcessorEditor::visibilityChanged() { takeKeyboardIfNoneHasIt(); }
+
+void BrevalonAudioProcessorEditor::parentHierarchyChanged() { takeKeyboardIfNoneHasIt(); }
+
+void BrevalonAudioProcessorEditor::takeKeyboardIfNoneHasIt()
+{
+    if (isShowing() && juce::Component::getCurrentlyFocusedComponent() == nullptr)
+        grabKeyboardFocus();
+}
+
 bool BrevalonAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
     using Keys = juce::ModifierKeys;

@@ -49,6 +49,11 @@ public:
         bar left to right, then the panel top-down, left to right. */
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
+    /** Shown on screen with nothing focused, the editor takes the keyboard, so that Tab and the
+        shortcuts work as soon as its window is active (a host or the Standalone may not give it). */
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+
     /** A mouse press anywhere in the editor hides the focus ring: it is for the keyboard. */
     void mouseDown (const juce::MouseEvent& event) override;
 
@@ -82,6 +87,8 @@ public:
     static juce::Rectangle<int> getFallbackDisplayUserArea() noexcept { return { 0, 0, 1600, 1067 }; }
 
 private:
+    void takeKeyboardIfNoneHasIt();
+
     /** Tells the editor when it first shows on a screen: it and every parent visible, with a
         window of its own somewhere up the hierarchy. */
     class FirstShowWatcher : public juce::ComponentMovementWatcher
