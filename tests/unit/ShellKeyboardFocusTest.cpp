@@ -155,6 +155,21 @@ TEST_F (KeyboardFocus, TabMovesThroughTheStopsWithAVisibleRing)
     EXPECT_TRUE (focusSettlesOn (stops.front()));
 }
 
+TEST_F (KeyboardFocus, TheRingFollowsFocusThatCameFromOutsideTheEditor)
+{
+    // As the window around the editor hands the keyboard on (the Standalone's Tab from its
+    // Options button): the ring shows on the control it reached.
+    auto& delta = *editor->getSwitchRow().findSwitch (Parameter::delta);
+    delta.grabKeyboardFocus();
+    ASSERT_TRUE (focusSettlesOn (&delta));
+    EXPECT_TRUE (pumpUntil ([this, &delta]
+                            { return editor->getFocusRing().isVisible() && editor->getFocusRing().getTarget() == &delta; }));
+
+    juce::Component::unfocusAllComponents();
+    EXPECT_TRUE (pumpUntil ([this]
+                            { return ! editor->getFocusRing().isVisible(); }));
+}
+
 TEST_F (KeyboardFocus, SpacePressesTheFocusedSwitch)
 {
     auto& truePeak = *editor->getSwitchRow().findSwitch (Parameter::truePeak);

@@ -68,17 +68,32 @@ BrevalonAudioProcessorEditor::BrevalonAudioProcessorEditor (BrevalonAudioProcess
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     setWantsKeyboardFocus (true);
     addMouseListener (this, true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 
     applyWindowSize();
 }
 
-BrevalonAudioProcessorEditor::~BrevalonAudioProcessorEditor() { processor.getLoudnessReadouts().removeViewer(); }
+BrevalonAudioProcessorEditor::~BrevalonAudioProcessorEditor()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    processor.getLoudnessReadouts().removeViewer();
+}
 
 void BrevalonAudioProcessorEditor::paint (juce::Graphics&) {}
 
 std::unique_ptr<juce::ComponentTraverser> BrevalonAudioProcessorEditor::createKeyboardFocusTraverser() { return std::make_unique<ReadingOrderTraverser>(); }
 
 void BrevalonAudioProcessorEditor::mouseDown (const juce::MouseEvent&) { focusRing.hide(); }
+
+void BrevalonAudioProcessorEditor::globalFocusChanged (juce::Component* focusedComponent)
+{
+    const auto inside = focusedComponent != nullptr && focusedComponent != this && isParentOf (focusedComponent);
+
+    if (! inside)
+        focusRing.hide();
+    else if (! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        focusRing.showAround (focusedComponent);
+}
 
 void BrevalonAudioProcessorEditor::visibilityChanged() { takeKeyboardIfNoneHasIt(); }
 

@@ -19,7 +19,8 @@
     1.5 : 1 window whose size follows the screen height and the chosen display size, within 500 to
     1600 pixels of width, and records the size in the processor so that a reopened editor or a
     reloaded project comes back at the size the user left. Message thread only. */
-class BrevalonAudioProcessorEditor : public juce::AudioProcessorEditor
+class BrevalonAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     private juce::FocusChangeListener
 {
 public:
     struct WindowSize
@@ -53,6 +54,10 @@ public:
         shortcuts work as soon as its window is active (a host or the Standalone may not give it). */
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
+
+    /** The ring follows the keyboard however it arrived inside the editor (from the window around
+        it too); a focus a mouse press gave shows none. */
+    void globalFocusChanged (juce::Component* focusedComponent) override;
 
     /** A mouse press anywhere in the editor hides the focus ring: it is for the keyboard. */
     void mouseDown (const juce::MouseEvent& event) override;
