@@ -104,7 +104,7 @@ juce::String LoudnessReadout::formatNumber (float figure)
         return "< " + juce::String (juce::roundToInt (lowestShown));
 
     // Rounded first, so that a figure just below zero never reads "-0.0".
-    const auto tenths = std::lround (static_cast<double> (figure) * 10.0);
+    const auto tenths = shownTenths (figure);
 
     if (tenths == 0)
         return "0.0";
