@@ -113,18 +113,7 @@ bool BrevalonAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
     if (key.getKeyCode() == juce::KeyPress::tabKey && ! key.getModifiers().isCommandDown() && ! key.getModifiers().isAltDown())
     {
-        ReadingOrderTraverser order;
-        const auto backwards = key.getModifiers().isShiftDown();
-        juce::Component* next = nullptr;
-
-        if (focusedInside)
-        {
-            next = backwards ? order.getPreviousComponent (focused) : order.getNextComponent (focused);
-        }
-        else if (const auto stops = ReadingOrderTraverser::stopsOf (*this); ! stops.empty())
-        {
-            next = backwards ? stops.back() : stops.front();
-        }
+        auto* next = ReadingOrderTraverser::stopAfter (*this, focusedInside ? focused : nullptr, key.getModifiers().isShiftDown());
 
         if (next != nullptr)
         {

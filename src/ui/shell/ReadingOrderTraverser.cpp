@@ -62,24 +62,20 @@ juce::Component* ReadingOrderTraverser::containerOf (juce::Component* current)
     return container != nullptr ? container : current->getTopLevelComponent();
 }
 
-juce::Component* ReadingOrderTraverser::step (juce::Component* current, int direction)
+juce::Component* ReadingOrderTraverser::stopAfter (juce::Component& container, juce::Component* current, bool backwards)
 {
-    auto* container = containerOf (current);
-    if (container == nullptr)
-        return nullptr;
-
-    const auto stops = stopsOf (*container);
+    const auto stops = stopsOf (container);
     if (stops.empty())
         return nullptr;
 
     const auto found = std::find (stops.begin(), stops.end(), current);
     if (found == stops.end())
-        return direction > 0 ? stops.front() : stops.back();
+        return backwards ? stops.back() : stops.front();
 
     // Round from the last stop to the first, as tabbing through a window does.
     const auto index = static_cast<int> (found - stops.begin());
     const auto count = static_cast<int> (stops.size());
-    return stops[static_cast<size_t> ((index + direction + count) % count)];
+    return stops[static_cast<size_t> ((index + (backwards ? count - 1 : 1)) % count)];
 }
 
 juce::Component* ReadingOrderTraverser::getDefaultComponent (juce::Component* parentComponent)
@@ -91,9 +87,17 @@ juce::Component* ReadingOrderTraverser::getDefaultComponent (juce::Component* pa
     return stops.empty() ? nullptr : stops.front();
 }
 
-juce::Component* ReadingOrderTraverser::getNextComponent (juce::Component* current) { return step (current, 1); }
+juce::Component* ReadingOrderTraverser::getNextComponent (juce::Component* current)
+{
+    auto* container = containerOf (current);
+    return container != nullptr ? stopAfter (*container, current, false) : nullptr;
+}
 
-juce::Component* ReadingOrderTraverser::getPreviousComponent (juce::Component* current) { return step (current, -1); }
+juce::Component* ReadingOrderTraverser::getPreviousComponent (juce::Component* current)
+{
+    auto* container = containerOf (current);
+    return container != nullptr ? stopAfter (*container, current, true) : nullptr;
+}
 
 std::vector<juce::Component*> ReadingOrderTraverser::getAllComponents (juce::Component* parentComponent)
 {

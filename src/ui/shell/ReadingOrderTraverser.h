@@ -20,7 +20,10 @@ public:
     /** The stops of `container` in order. */
     static std::vector<juce::Component*> stopsOf (juce::Component& container);
 
+    /** The stop of `container` after `current` (before it when `backwards`), coming round at either
+        end; the first (or last) when `current` is no stop of it; null when it has none. */
+    static juce::Component* stopAfter (juce::Component& container, juce::Component* current, bool backwards);
+
 private:
     static juce::Component* containerOf (juce::Component* current);
-    static juce::Component* step (juce::Component* current, int direction);
 };
